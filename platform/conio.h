@@ -1,0 +1,29 @@
+// Text console of the emulated PC: an output window with its own cursor,
+// colours, and output with wrapping and scrolling, all writing video memory.
+// Positions are counted from 1. "\n" moves down one line without returning,
+// "\r" returns to column 1 without moving down.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+enum class TextMode { C80 = 3, C4350 = 64 };  // 80 x 25, 80 x 50
+enum class CursorShape { None, Solid, Normal };
+
+void textmode(TextMode mode);  // also resets the window to the whole screen
+void window(int left, int top, int right, int bottom);  // absolute; cursor to (1,1)
+void textcolor(int colour);       // keeps bits 0-3 and 7
+void textbackground(int colour);  // keeps bits 0-2
+void textattr(std::uint8_t attr);
+std::uint8_t gettextattr();
+void clrscr();                    // current attribute, cursor to (1,1)
+void gotoxy(int x, int y);        // relative to the window; ignored outside it
+int wherex();
+int wherey();
+void setcursortype(CursorShape shape);
+void putch(int c);  // low byte, code page 437
+void cputs(const char* s);
+// printf-style into the window; the text is cut at 512 bytes.
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// Video memory of the text screen: 50 rows of 80 cells, each a code page 437
+// byte and an attribute (text colour bits 0-3 and blink bit 7, background
+// bits 4-6). Only the console writes it; the renderer only reads it.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/conio.h"
+
+namespace platform {
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+inline constexpr int kColumns = 80;
+inline constexpr int kMaxRows = 50;
+
+struct Video {
+  std::array<std::array<Cell, kColumns>, kMaxRows> cells{};
+  int rows = 25;               // 25 or 50, by the text mode
+  int cursor_x = 1;            // absolute, from 1
+  int cursor_y = 1;
+  CursorShape cursor = CursorShape::Normal;
+  std::uint64_t generation = 0;  // bumped at every change; lets the renderer skip idle frames
+};
+
+const Video& video();
+
+}  // namespace platform

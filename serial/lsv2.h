@@ -1,0 +1,17 @@
+// The LSV2 block protocol: one text block per exchange with ENQ, DLE '0',
+// STX, text, ETX, block check character, DLE '1', EOT.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace serial {
+
+extern std::int16_t chkflg;  // the ETX of the current block has passed
+
+// 0 acknowledged and closed, 2 NAK, 3 any other failure.
+std::int16_t tx_lsv2(const char* txt);
+// 0 received; 4..8 failures. `rtx` may be null (checked, not stored);
+// otherwise it holds at most `size` bytes including the NUL.
+std::int16_t rx_lsv2(char* rtx, std::size_t size);
+
+}  // namespace serial
