@@ -12,12 +12,12 @@ enum class CursorShape { None, Solid, Normal };
 
 void textmode(TextMode mode);  // also resets the window to the whole screen
 void window(int left, int top, int right, int bottom);  // absolute; cursor to (1,1)
-void textcolor(int colour);       // keeps bits 0-3 and 7
-void textbackground(int colour);  // keeps bits 0-2
+void textcolor(int colour);                             // keeps bits 0-3 and 7
+void textbackground(int colour);                        // keeps bits 0-2
 void textattr(std::uint8_t attr);
 std::uint8_t gettextattr();
-void clrscr();                    // current attribute, cursor to (1,1)
-void gotoxy(int x, int y);        // relative to the window; ignored outside it
+void clrscr();              // current attribute, cursor to (1,1)
+void gotoxy(int x, int y);  // relative to the window; ignored outside it
 int wherex();
 int wherey();
 void setcursortype(CursorShape shape);

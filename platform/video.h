@@ -20,8 +20,8 @@ inline constexpr int kMaxRows = 50;
 
 struct Video {
   std::array<std::array<Cell, kColumns>, kMaxRows> cells{};
-  int rows = 25;               // 25 or 50, by the text mode
-  int cursor_x = 1;            // absolute, from 1
+  int rows = 25;     // 25 or 50, by the text mode
+  int cursor_x = 1;  // absolute, from 1
   int cursor_y = 1;
   CursorShape cursor = CursorShape::Normal;
   std::uint64_t generation = 0;  // bumped at every change; lets the renderer skip idle frames

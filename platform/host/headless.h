@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ class Headless {
 
   TestPeer& peer(int com = 2);  // a peer is attached to every port
 
-  void key(int code);              // 1..255 or 0x100 | scan code
+  void key(int code);                // 1..255 or 0x100 | scan code
   void keys(std::string_view text);  // plain keys, one per byte
   std::size_t keys_pending() const;
 
@@ -67,12 +68,16 @@ class Headless {
   int idle_count() const;
 
   // Screen read-back, positions from 1 as on the PC.
-  std::string row(int y) const;  // 80 code page 437 bytes
+  std::string row(int y) const;                                      // 80 code page 437 bytes
   std::string text(int left, int top, int right, int bottom) const;  // rows joined by '\n'
   std::uint8_t ch(int x, int y) const;
   std::uint8_t attr(int x, int y) const;
   std::uint8_t fg(int x, int y) const { return attr(x, y) & 0x0F; }
   std::uint8_t bg(int x, int y) const { return (attr(x, y) >> 4) & 0x07; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform::host

@@ -1,0 +1,180 @@
+#include "platform/conio.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kNormalAttr = 0x07;
+constexpr std::size_t kCprintfBuffer = 512;
+
+struct Console {
+  int left = 1, top = 1, right = kColumns, bottom = 25;  // absolute, inclusive
+  std::uint8_t attr = kNormalAttr;
+};
+
+Console g_con;
+
+Video& v() { return detail::video_state(); }
+int width() { return g_con.right - g_con.left + 1; }
+int height() { return g_con.bottom - g_con.top + 1; }
+int rel_x() { return v().cursor_x - g_con.left + 1; }
+int rel_y() { return v().cursor_y - g_con.top + 1; }
+
+Cell& cell(int x, int y) {  // absolute, from 1
+  return v().cells[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
+}
+
+void put_cell(int x, int y, Cell c) {
+  Cell& target = cell(x, y);
+  if (target == c) return;
+  target = c;
+  ++v().generation;
+}
+
+void move_cursor(int abs_x, int abs_y) {
+  if (v().cursor_x == abs_x && v().cursor_y == abs_y) return;
+  v().cursor_x = abs_x;
+  v().cursor_y = abs_y;
+  ++v().generation;
+}
+
+void move_rel(int x, int y) { move_cursor(g_con.left + x - 1, g_con.top + y - 1); }
+
+void fill(int left, int top, int right, int bottom, Cell c) {
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) put_cell(x, y, c);
+  }
+}
+
+void scroll_up() {
+  for (int y = g_con.top; y < g_con.bottom; ++y) {
+    for (int x = g_con.left; x <= g_con.right; ++x) put_cell(x, y, cell(x, y + 1));
+  }
+  fill(g_con.left, g_con.bottom, g_con.right, g_con.bottom, Cell{' ', g_con.attr});
+}
+
+void line_feed() {
+  if (rel_y() >= height()) {
+    scroll_up();
+  } else {
+    move_rel(rel_x(), rel_y() + 1);
+  }
+}
+
+void set_mode_rows(int rows) {
+  if (v().rows != rows) {
+    v().rows = rows;
+    ++v().generation;
+  }
+  g_con = Console{1, 1, kColumns, rows, kNormalAttr};
+  fill(1, 1, kColumns, kMaxRows, Cell{' ', kNormalAttr});
+  move_cursor(1, 1);
+  if (v().cursor != CursorShape::Normal) {
+    v().cursor = CursorShape::Normal;
+    ++v().generation;
+  }
+}
+
+}  // namespace
+
+void textmode(TextMode mode) { set_mode_rows(mode == TextMode::C4350 ? kMaxRows : 25); }
+
+void window(int left, int top, int right, int bottom) {
+  left = std::clamp(left, 1, kColumns);
+  right = std::clamp(right, 1, kColumns);
+  top = std::clamp(top, 1, v().rows);
+  bottom = std::clamp(bottom, 1, v().rows);
+  if (left > right || top > bottom) return;
+  g_con.left = left;
+  g_con.top = top;
+  g_con.right = right;
+  g_con.bottom = bottom;
+  move_rel(1, 1);
+}
+
+void textcolor(int colour) {
+  g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x70) | (colour & 0x8F));
+}
+
+void textbackground(int colour) {
+  g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void textattr(std::uint8_t attr) { g_con.attr = attr; }
+std::uint8_t gettextattr() { return g_con.attr; }
+
+void clrscr() {
+  fill(g_con.left, g_con.top, g_con.right, g_con.bottom, Cell{' ', g_con.attr});
+  move_rel(1, 1);
+}
+
+void gotoxy(int x, int y) {
+  if (x < 1 || y < 1 || x > width() || y > height()) return;
+  move_rel(x, y);
+}
+
+int wherex() { return rel_x(); }
+int wherey() { return rel_y(); }
+
+void setcursortype(CursorShape shape) {
+  if (v().cursor == shape) return;
+  v().cursor = shape;
+  ++v().generation;
+}
+
+void putch(int c) {
+  const auto byte = static_cast<std::uint8_t>(c & 0xFF);
+  switch (byte) {
+    case '\n':
+      line_feed();
+      return;
+    case '\r':
+      move_rel(1, rel_y());
+      return;
+    case '\b':
+      if (rel_x() > 1) move_rel(rel_x() - 1, rel_y());
+      return;
+    case '\a':
+      return;
+    default:
+      break;
+  }
+  put_cell(v().cursor_x, v().cursor_y, Cell{byte, g_con.attr});
+  if (rel_x() < width()) {
+    move_rel(rel_x() + 1, rel_y());
+  } else {
+    move_rel(1, rel_y());
+    line_feed();
+  }
+}
+
+void cputs(const char* s) {
+  if (!s) return;
+  while (*s) putch(static_cast<unsigned char>(*s++));
+}
+
+int cprintf(const char* format, ...) {
+  char buffer[kCprintfBuffer];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return n;
+  const int shown = std::min(n, static_cast<int>(sizeof buffer) - 1);
+  for (int i = 0; i < shown; ++i) putch(static_cast<unsigned char>(buffer[i]));
+  return shown;
+}
+
+namespace detail {
+
+void reset_console() { set_mode_rows(25); }
+
+}  // namespace detail
+
+}  // namespace platform

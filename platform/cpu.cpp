@@ -1,0 +1,44 @@
+#include "platform/cpu.h"
+
+#include <array>
+
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace {
+bool g_interrupt_flag = true;
+std::array<InterruptHandler, 256> g_vectors{};
+}  // namespace
+
+void disable() { g_interrupt_flag = false; }
+
+void enable() {
+  g_interrupt_flag = true;
+  detail::pump_devices();
+}
+
+bool interrupts_enabled() { return g_interrupt_flag; }
+
+InterruptHandler getvect(int vector) {
+  if (vector < 0 || vector >= static_cast<int>(g_vectors.size())) return nullptr;
+  return g_vectors[static_cast<std::size_t>(vector)];
+}
+
+void setvect(int vector, InterruptHandler handler) {
+  if (vector < 0 || vector >= static_cast<int>(g_vectors.size())) return;
+  g_vectors[static_cast<std::size_t>(vector)] = handler;
+}
+
+namespace detail {
+
+void reset_cpu() {
+  g_interrupt_flag = true;
+  g_vectors.fill(nullptr);
+}
+
+void set_interrupt_flag(bool on) { g_interrupt_flag = on; }
+
+}  // namespace detail
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// One 8259 interrupt controller in the PC's fixed setup: vector base and
+// cascade wiring are those the BIOS programs; a program that re-initialises
+// the chip only has its mask and in-service state cleared.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// Command port (+0) values.
+inline constexpr std::uint8_t kPicIcw1 = 0x10;  // start of an init sequence
+inline constexpr std::uint8_t kPicIcw1NeedIcw4 = 0x01;
+inline constexpr std::uint8_t kPicIcw1Single = 0x02;  // no ICW3
+inline constexpr std::uint8_t kPicOcw3 = 0x08;        // with bit 4 clear
+inline constexpr std::uint8_t kPicOcw3ReadRegister = 0x02;
+inline constexpr std::uint8_t kPicOcw3ReadIsr = 0x01;
+inline constexpr std::uint8_t kPicOcw2Command = 0xE0;  // OCW2 bits 7-5
+inline constexpr std::uint8_t kPicEoi = 0x20;          // non-specific end of interrupt
+inline constexpr std::uint8_t kPicSpecificEoi = 0x60;  // level in bits 0-2
+inline constexpr std::uint8_t kPicLevel = 0x07;
+
+class Pic8259 {
+ public:
+  explicit Pic8259(std::uint8_t power_on_mask = 0xFF) { reset(power_on_mask); }
+  void reset(std::uint8_t mask);
+
+  // offset 0: command / IRR or ISR; offset 1: mask register (or ICW2..4).
+  std::uint8_t read(int offset) const;
+  void write(int offset, std::uint8_t value);
+
+  // Input `irq` (0..7) at `level`. A rising edge latches a request; a line
+  // that falls before it is served withdraws it.
+  void set_line(int irq, bool level);
+
+  // The input to serve next, or -1: the highest-priority unmasked request
+  // not blocked by an in-service input of equal or higher priority.
+  // `live` adds requests that are not latched here (the slave's output).
+  int next_request(std::uint8_t live = 0) const;
+  void acknowledge(int irq);  // request to in-service
+  void end_of_interrupt();    // clears the highest-priority in-service bit
+
+  std::uint8_t imr() const { return imr_; }
+  std::uint8_t irr() const { return irr_; }
+  std::uint8_t isr() const { return isr_; }
+
+ private:
+  std::uint8_t imr_ = 0xFF;
+  std::uint8_t irr_ = 0;
+  std::uint8_t isr_ = 0;
+  std::uint8_t lines_ = 0;
+  bool read_isr_ = false;
+  int init_words_left_ = 0;  // ICWs still expected on the data port
+};
+
+}  // namespace platform

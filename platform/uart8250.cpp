@@ -1,0 +1,171 @@
+#include "platform/uart8250.h"
+
+namespace platform {
+
+void Uart8250::reset() {
+  rbr_ = 0;
+  ier_ = 0;
+  lcr_ = 0;
+  mcr_ = 0;
+  lsr_ = kLsrThrEmpty | kLsrTxEmpty;
+  msr_ = 0;
+  scr_ = 0;
+  dll_ = 12;
+  dlm_ = 0;
+  told_format_.reset();
+  tell_modem();
+}
+
+void Uart8250::attach(LineBackend* line) {
+  line_ = line;
+  told_format_.reset();
+  told_dtr_ = false;
+  told_rts_ = false;
+  tell_modem();
+}
+
+LineFormat Uart8250::format() const {
+  LineFormat f;
+  f.divisor = static_cast<std::uint16_t>(dlm_ << 8 | dll_);
+  f.data_bits = 5 + (lcr_ & kLcrWordLength);
+  f.stop_bits = (lcr_ & kLcrTwoStopBits) ? 2 : 1;
+  if (!(lcr_ & kLcrParityEnable)) {
+    f.parity = 'N';
+  } else if (lcr_ & kLcrStickParity) {
+    f.parity = (lcr_ & kLcrEvenParity) ? 'S' : 'M';
+  } else {
+    f.parity = (lcr_ & kLcrEvenParity) ? 'E' : 'O';
+  }
+  return f;
+}
+
+// In loopback the outputs are held inactive and fed back to the status lines.
+std::uint8_t Uart8250::modem_status_lines() const {
+  if (!loopback()) return 0;
+  std::uint8_t s = 0;
+  if (mcr_ & kMcrRts) s |= kMsrCts;
+  if (mcr_ & kMcrDtr) s |= kMsrDsr;
+  if (mcr_ & kMcrOut1) s |= kMsrRi;
+  if (mcr_ & kMcrOut2) s |= kMsrDcd;
+  return s;
+}
+
+std::uint8_t Uart8250::read(int offset) {
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
+  switch (offset) {
+    case kUartData:
+      if (dlab) return dll_;
+      if (lsr_ & kLsrDataReady) ++activity_;
+      lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady);
+      return rbr_;
+    case kUartIer:
+      return dlab ? dlm_ : ier_;
+    case kUartIir:
+      return ((ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady)) ? kIirReceivedData
+                                                                   : kIirNonePending;
+    case kUartLcr:
+      return lcr_;
+    case kUartMcr:
+      return mcr_;
+    case kUartLsr: {
+      const std::uint8_t v = lsr_;
+      lsr_ &= static_cast<std::uint8_t>(~kLsrErrors);
+      return v;
+    }
+    case kUartMsr: {
+      const std::uint8_t now = modem_status_lines();
+      const std::uint8_t changed = now ^ msr_;
+      std::uint8_t deltas = 0;
+      if (changed & kMsrCts) deltas |= kMsrDeltaCts;
+      if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;
+      if ((msr_ & kMsrRi) && !(now & kMsrRi)) deltas |= kMsrTrailingRi;
+      if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
+      msr_ = now;
+      return now | deltas;
+    }
+    case kUartScratch:
+      return scr_;
+    default:
+      return 0xFF;
+  }
+}
+
+void Uart8250::write(int offset, std::uint8_t value) {
+  const bool dlab = (lcr_ & kLcrDlab) != 0;
+  switch (offset) {
+    case kUartData:
+      if (dlab) {
+        dll_ = value;
+      } else {
+        transmit(value);
+      }
+      break;
+    case kUartIer:
+      if (dlab) {
+        dlm_ = value;
+      } else {
+        ier_ = value & kIerBits;
+      }
+      break;
+    case kUartFcr:
+      break;
+    case kUartLcr:
+      lcr_ = value;
+      if (!(lcr_ & kLcrDlab)) tell_format();
+      break;
+    case kUartMcr:
+      mcr_ = value & kMcrBits;
+      tell_modem();
+      break;
+    case kUartLsr:
+    case kUartMsr:
+      break;  // read-only here
+    case kUartScratch:
+      scr_ = value;
+      break;
+    default:
+      break;
+  }
+}
+
+void Uart8250::transmit(std::uint8_t byte) {
+  ++activity_;
+  if (loopback()) {
+    if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
+    rbr_ = byte;
+    lsr_ |= kLsrDataReady;
+    return;
+  }
+  if (line_) line_->transmit(byte);
+}
+
+bool Uart8250::take_from_line() {
+  if (!line_ || loopback() || (lsr_ & kLsrDataReady)) return false;
+  std::uint8_t byte = 0;
+  if (!line_->receive(byte)) return false;
+  rbr_ = byte;
+  lsr_ |= kLsrDataReady;
+  return true;
+}
+
+bool Uart8250::irq() const {
+  return (ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady) && (mcr_ & kMcrOut2);
+}
+
+void Uart8250::tell_format() {
+  const LineFormat f = format();
+  if (told_format_ && *told_format_ == f) return;
+  told_format_ = f;
+  if (line_) line_->configure(f);
+}
+
+void Uart8250::tell_modem() {
+  const bool dtr = !loopback() && (mcr_ & kMcrDtr);
+  const bool rts = !loopback() && (mcr_ & kMcrRts);
+  if (dtr == told_dtr_ && rts == told_rts_) return;
+  told_dtr_ = dtr;
+  told_rts_ = rts;
+  if (line_) line_->modem(dtr, rts);
+}
+
+}  // namespace platform
