@@ -1,0 +1,154 @@
+#include "ui/menu.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/conio.h"
+#include "ui/screen.h"
+
+namespace ui {
+
+WINDEF win[kWindows];
+std::int16_t awin;
+WINDEF TMPW;
+
+namespace {
+
+constexpr int kNormalText = 0, kNormalBack = 11;
+constexpr int kHiText = 14, kHiBack = 1;
+
+// First window line used for menu lines; one line stays free above them.
+constexpr int kFirstRow = 2;
+
+bool has_lines(const WINDEF& wd) { return wd.anz > 0 && wd.A.size() == std::size_t(wd.anz); }
+
+// Width of a line's text in the screen window, bounded by the buffer.
+std::size_t text_width(const WINDEF& wd) {
+  const WINCOL& sw = wind[wd.w];
+  const int width = sw.r - sw.l - 1;
+  if (width <= 0) return 0;
+  return std::min<std::size_t>(std::size_t(width), kLineSize - 1);
+}
+
+void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd, PRGDEF* R) {
+  const MENDEF& e = wd.M[ln.p];
+  if (e.fkt != nullptr) e.fkt(cntr, ln.a, &e, R);
+}
+
+}  // namespace
+
+std::int16_t capacity(const WINDEF& wd) {
+  const WINCOL& sw = wind[wd.w];
+  return std::int16_t(sw.b - sw.t - 2);
+}
+
+void drop_lines(WINDEF& wd) {
+  std::vector<AWMDEF>().swap(wd.A);
+  wd.anz = 0;
+}
+
+void new_win() {
+  WINDEF& wd = win[awin];
+  wd.s = wd.a = wd.anz = wd.brt = 0;
+  drop_lines(wd);
+  const std::int8_t level = wd.M[wd.n].dir;
+  std::int16_t count = 0;
+  for (int i = wd.n; wd.M[i].dir >= level; ++i) {
+    if (wd.M[i].dir == level) ++count;
+  }
+  if (count == 0) return;
+  try {
+    wd.A.reserve(std::size_t(count));
+  } catch (const std::bad_alloc&) {
+    // Without a store the window holds no lines; the loop drops it.
+    return;
+  }
+  for (int i = wd.n; wd.M[i].dir >= level; ++i) {
+    if (wd.M[i].dir == level) {
+      AWMDEF ln{};
+      ln.p = std::int16_t(i);
+      wd.A.push_back(ln);
+    }
+  }
+  wd.anz = count;
+}
+
+void inp_pkt(PRGDEF* R) {
+  WINDEF& wd = win[awin];
+  if (!has_lines(wd)) return;
+  call(kNotify, wd.A[std::size_t(wd.a)], wd, R);
+}
+
+void spr_win(PRGDEF* R) {
+  WINDEF& wd = win[awin];
+  if (!has_lines(wd)) return;
+  for (std::size_t i = 0; i < wd.A.size(); ++i) {
+    AWMDEF& ln = wd.A[i];
+    call(kText, ln, wd, R);
+    ln.a[kLineSize - 1] = '\0';  // an action that wrote too much is cut, not read past
+    const auto len = std::int16_t(std::strlen(ln.a));
+    if (len > wd.brt) wd.brt = len;
+  }
+}
+
+void edi_win(PRGDEF* R) {
+  WINDEF& wd = win[awin];
+  if (!has_lines(wd)) return;
+  call(kInput, wd.A[std::size_t(wd.a)], wd, R);
+}
+
+void line(std::int16_t y, char* A) {
+  const std::size_t width = text_width(win[awin]);
+  const std::size_t len = strnlen(A, width);
+  std::memset(A + len, ' ', width - len);
+  A[width] = '\0';
+  platform::gotoxy(kFirstRow, y);
+  platform::cputs(A);
+}
+
+void line_current(char* A) {
+  col_hi();
+  line(std::int16_t(platform::wherey()), A);
+}
+
+void col_res() {
+  platform::textcolor(kNormalText);
+  platform::textbackground(kNormalBack);
+}
+
+void col_hi() {
+  platform::textcolor(kHiText);
+  platform::textbackground(kHiBack);
+}
+
+void lin_win(std::int16_t inv) {
+  WINDEF& wd = win[awin];
+  if (inv != 0)
+    col_hi();
+  else
+    col_res();
+  if (!has_lines(wd) || wd.a < 0 || wd.a >= wd.anz) return;
+  line(std::int16_t(wd.a - wd.s + kFirstRow), wd.A[std::size_t(wd.a)].a);
+}
+
+void wrt_win(std::int8_t cl) {
+  WINDEF& wd = win[awin];
+  if (!has_lines(wd)) return;
+  if (cl != 0) win_clear(wd.w);
+  col_res();
+  const int cap = capacity(wd);
+  for (int i = wd.s; i < wd.anz && i - wd.s < cap; ++i)
+    line(std::int16_t(i - wd.s + kFirstRow), wd.A[std::size_t(i)].a);
+}
+
+void prt_win(std::int8_t cl) {
+  WINDEF& wd = win[awin];
+  if (!has_lines(wd)) return;
+  crsr(0);
+  win_clear(wd.w);
+  wrt_win(cl);
+  lin_win(1);
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+// Menu windows: the stack of open menu levels, each a run of menu table
+// entries with a line store, a current line and a scroll offset.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ui {
+
+struct MENDEF;
+
+// Handed to every action call; no action reads it.
+struct PRGDEF {
+  std::int16_t dummy;
+};
+
+// Command codes of an action call.
+inline constexpr std::int8_t kQuery = 0;   // returns 1
+inline constexpr std::int8_t kNotify = 1;  // current line of a window that is left for a moment
+inline constexpr std::int8_t kText = 2;    // write the line text into the buffer
+inline constexpr std::int8_t kInput = 3;   // the line is current: handle events, push back one
+
+// Size of a line's text buffer: up to 60 characters and the terminator.
+inline constexpr std::size_t kLineSize = 61;
+
+using MenuAction = std::int16_t (*)(std::int8_t cntr, char* A, const MENDEF* m, PRGDEF* R);
+
+// One menu entry.
+struct MENDEF {
+  std::int8_t dir;          // level: 1 top menu, 2 submenu, 0 table markers
+  char wd[4];               // unused
+  const void* nexmn;        // unused
+  MenuAction fkt;           // the entry's action
+  std::uint16_t par;        // parameter of the action, mostly an index into `text`
+  const char* const* text;  // the entry's text table
+  std::int16_t mpe;         // unused
+};
+
+// One menu line.
+struct AWMDEF {
+  std::int16_t x;     // 0; not read
+  std::int16_t p;     // index of the line's entry in the window's table
+  char a[kLineSize];  // line text
+};
+
+// One open menu window.
+struct WINDEF {
+  std::int16_t wb;        // parent window in `win`, 0 = top menu
+  std::int16_t wn;        // own number in `win`
+  std::int16_t s;         // first visible line
+  std::int16_t a;         // current line
+  std::int16_t anz;       // number of lines, 0 = none
+  std::int16_t brt;       // longest line text of the last text pass
+  std::int16_t w;         // fixed screen window that shows it
+  const MENDEF* M;        // menu table
+  std::int16_t n;         // index in M of the first entry
+  std::vector<AWMDEF> A;  // line store, `anz` lines; owned by the window
+};
+
+inline constexpr int kWindows = 20;  // entry 0 is never a window
+extern WINDEF win[kWindows];
+extern std::int16_t awin;  // active menu window
+extern WINDEF TMPW;        // scratch record for building a submenu
+
+// Lines that fit into the screen window `w` of a menu window.
+std::int16_t capacity(const WINDEF& wd);
+
+void new_win();  // builds the line store of win[awin] from its M and n
+void inp_pkt(PRGDEF* R);
+void spr_win(PRGDEF* R);
+void edi_win(PRGDEF* R);
+// Writes A as a menu line at window line y, filled with blanks and cut to the
+// text width; A (kLineSize bytes) is changed in place.
+void line(std::int16_t y, char* A);
+// Rewrites the current line at the cursor's row in the highlight colours;
+// for actions that change their own text while the line is current.
+void line_current(char* A);
+void lin_win(std::int16_t inv);
+void col_res();
+void col_hi();
+void wrt_win(std::int8_t cl);
+void prt_win(std::int8_t cl);
+// Releases the line store of a window (closing it).
+void drop_lines(WINDEF& wd);
+
+}  // namespace ui
