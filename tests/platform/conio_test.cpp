@@ -1,0 +1,200 @@
+// Text console: windows, cursor, colours, wrapping and scrolling in video memory.
+#include "platform/conio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/headless.h"
+#include "platform/video.h"
+
+namespace {
+
+using namespace platform;
+using platform::host::Headless;
+
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override { textmode(TextMode::C4350); }
+  Headless h;
+};
+
+TEST_F(Console, TextModeSetsRowsAndClearsTheScreen) {
+  window(5, 5, 20, 10);
+  textattr(0x1E);
+  clrscr();
+  cputs("x");
+  textmode(TextMode::C80);
+  EXPECT_EQ(video().rows, 25);
+  EXPECT_EQ(h.ch(5, 5), ' ');
+  EXPECT_EQ(h.attr(5, 5), 0x07);
+  EXPECT_EQ(video().cursor_x, 1);
+  EXPECT_EQ(video().cursor_y, 1);
+  gotoxy(80, 25);
+  EXPECT_EQ(wherex(), 80) << "window is the whole screen again";
+  textmode(TextMode::C4350);
+  EXPECT_EQ(video().rows, 50);
+  gotoxy(80, 50);
+  EXPECT_EQ(wherey(), 50);
+}
+
+TEST_F(Console, WindowIsAbsoluteAndPositionsRelative) {
+  window(10, 20, 30, 25);
+  EXPECT_EQ(wherex(), 1);
+  EXPECT_EQ(wherey(), 1);
+  EXPECT_EQ(video().cursor_x, 10);
+  EXPECT_EQ(video().cursor_y, 20);
+  gotoxy(3, 2);
+  putch('Q');
+  EXPECT_EQ(h.ch(12, 21), 'Q');
+  EXPECT_EQ(wherex(), 4);
+  EXPECT_EQ(wherey(), 2);
+  EXPECT_EQ(video().cursor_x, 13);
+}
+
+TEST_F(Console, GotoxyOutsideTheWindowIsIgnored) {
+  window(10, 20, 30, 25);
+  gotoxy(5, 3);
+  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {22, 1}, {1, 7}, {-1, -1}}) {
+    gotoxy(x, y);
+    EXPECT_EQ(wherex(), 5) << x << "," << y;
+    EXPECT_EQ(wherey(), 3) << x << "," << y;
+  }
+  gotoxy(21, 6);
+  EXPECT_EQ(video().cursor_x, 30);
+  EXPECT_EQ(video().cursor_y, 25);
+}
+
+TEST_F(Console, WindowIsClampedToTheScreen) {
+  window(70, 45, 95, 60);
+  gotoxy(11, 6);
+  EXPECT_EQ(video().cursor_x, 80);
+  EXPECT_EQ(video().cursor_y, 50);
+  gotoxy(12, 1);
+  EXPECT_EQ(wherex(), 11) << "column 81 is off the screen";
+}
+
+TEST_F(Console, OutputWrapsAtTheRightEdgeAndScrollsAtTheBottom) {
+  window(2, 2, 5, 4);  // 4 x 3
+  textattr(0x2F);
+  clrscr();
+  cputs("abcdefghij");
+  EXPECT_EQ(h.text(2, 2, 5, 4), "abcd\nefgh\nij  ");
+  EXPECT_EQ(wherex(), 3);
+  EXPECT_EQ(wherey(), 3);
+  textattr(0x41);
+  cputs("klmnop");
+  // Filling the last cell of the window moves on at once: the window scrolls twice.
+  EXPECT_EQ(h.text(2, 2, 5, 4), "ijkl\nmnop\n    ");
+  EXPECT_EQ(wherex(), 1);
+  EXPECT_EQ(wherey(), 3);
+  EXPECT_EQ(h.attr(2, 4), 0x41) << "the new line takes the current attribute";
+  EXPECT_EQ(h.attr(2, 2), 0x2F) << "scrolled cells keep theirs";
+  EXPECT_EQ(h.text(1, 1, 6, 1), "      ") << "outside the window untouched";
+  EXPECT_EQ(h.text(1, 2, 1, 4), " \n \n ") << "nor the column left of it";
+  EXPECT_EQ(h.ch(6, 4), ' ');
+  putch('q');
+  EXPECT_EQ(h.text(2, 2, 5, 4), "ijkl\nmnop\nq   ");
+}
+
+TEST_F(Console, ControlCharacters) {
+  window(1, 1, 10, 2);
+  cputs("ab\ncd");
+  EXPECT_EQ(h.text(1, 1, 6, 2), "ab    \n  cd  ") << "LF goes down without returning";
+  cputs("\rX");
+  EXPECT_EQ(h.text(1, 2, 4, 2), "X cd");
+  cputs("\b\b\bY\a");
+  EXPECT_EQ(h.text(1, 2, 4, 2), "Y cd") << "BS stops at column 1, BEL writes nothing";
+  EXPECT_EQ(wherex(), 2);
+  cputs("\n");
+  EXPECT_EQ(h.text(1, 1, 4, 2), "Y cd\n    ") << "LF on the last line scrolls";
+  EXPECT_EQ(wherex(), 2);
+  EXPECT_EQ(wherey(), 2);
+}
+
+TEST_F(Console, HighBytesAreWrittenAsCharacters) {
+  putch(0xC4);
+  putch(-0x3C);  // the same byte from a signed char
+  putch(0x184);
+  EXPECT_EQ(h.ch(1, 1), 0xC4);
+  EXPECT_EQ(h.ch(2, 1), 0xC4);
+  EXPECT_EQ(h.ch(3, 1), 0x84);
+}
+
+struct ColourCase {
+  int fg, bg;
+  std::uint8_t attr;
+};
+
+class Colours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colours, AttributeBits) {
+  Headless h;
+  textattr(0x00);
+  textcolor(GetParam().fg);
+  textbackground(GetParam().bg);
+  EXPECT_EQ(gettextattr(), GetParam().attr);
+  putch('c');
+  EXPECT_EQ(h.attr(1, 1), GetParam().attr);
+  EXPECT_EQ(h.fg(1, 1), GetParam().attr & 0x0F);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Colours,
+                         ::testing::Values(ColourCase{2, 0, 0x02}, ColourCase{0, 7, 0x70},
+                                           ColourCase{0, 11, 0x30}, ColourCase{15, 4, 0x4F},
+                                           ColourCase{0x85, 1, 0x95}, ColourCase{0x7E, 0x3C, 0x4E},
+                                           ColourCase{16 + 3, 8, 0x03}));
+
+TEST_F(Console, ColourChangesKeepTheOtherHalf) {
+  textattr(0x00);
+  textbackground(3);
+  textcolor(14);
+  textcolor(2);
+  EXPECT_EQ(gettextattr(), 0x32);
+  textbackground(0);
+  EXPECT_EQ(gettextattr(), 0x02);
+}
+
+TEST_F(Console, ClrscrFillsTheWindowWithTheCurrentAttribute) {
+  cputs("keep");
+  window(3, 3, 6, 4);
+  cputs("zz");
+  textbackground(7);
+  textcolor(0);
+  clrscr();
+  EXPECT_EQ(h.text(3, 3, 6, 4), "    \n    ");
+  EXPECT_EQ(h.attr(3, 3), 0x70);
+  EXPECT_EQ(h.attr(6, 4), 0x70);
+  EXPECT_EQ(h.attr(7, 4), 0x07);
+  EXPECT_EQ(h.row(1).substr(0, 4), "keep");
+  EXPECT_EQ(wherex(), 1);
+  EXPECT_EQ(wherey(), 1);
+}
+
+TEST_F(Console, CprintfFormatsAndCutsAt511Bytes) {
+  EXPECT_EQ(cprintf("%3d|%-4s|%02X", 7, "ab", 0x5), 11);
+  EXPECT_EQ(h.row(1).substr(0, 12), "  7|ab  |05 ");
+  window(1, 2, 80, 50);
+  const std::string longtext(700, 'w');
+  EXPECT_EQ(cprintf("%s", longtext.c_str()), 511);
+  EXPECT_EQ(h.row(8).substr(0, 31), std::string(31, 'w'));
+  EXPECT_EQ(h.ch(32, 8), ' ');
+}
+
+TEST_F(Console, CursorShapeAndGeneration) {
+  const auto g0 = video().generation;
+  setcursortype(CursorShape::None);
+  EXPECT_EQ(video().cursor, CursorShape::None);
+  const auto g1 = video().generation;
+  EXPECT_GT(g1, g0);
+  setcursortype(CursorShape::None);
+  gotoxy(1, 1);
+  EXPECT_EQ(video().generation, g1) << "nothing changed";
+  putch('a');
+  EXPECT_GT(video().generation, g1);
+  const auto g2 = video().generation;
+  gotoxy(5, 5);
+  EXPECT_GT(video().generation, g2) << "a cursor move is a change";
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The 8250 as the program sees it through the I/O bus.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/host/headless.h"
+#include "platform/ports.h"
+
+namespace {
+
+using platform::inportb;
+using platform::outport;
+using platform::outportb;
+using platform::host::Headless;
+
+constexpr std::uint16_t kBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int kRbr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7;
+
+std::uint16_t reg(int com, int offset) { return static_cast<std::uint16_t>(kBase[com] + offset); }
+
+class UartTest : public ::testing::TestWithParam<int> {
+ protected:
+  int com() const { return GetParam(); }
+  std::uint8_t in(int offset) { return inportb(reg(com(), offset)); }
+  void out(int offset, std::uint8_t v) { outportb(reg(com(), offset), v); }
+  Headless h;
+};
+
+TEST_P(UartTest, DivisorLatchSharesDataAndIerWithDlab) {
+  out(kIer, 0x05);
+  out(kLcr, 0x80);
+  outport(reg(com(), kRbr), 0x0180);  // divisor 384 as one word
+  EXPECT_EQ(in(kRbr), 0x80);
+  EXPECT_EQ(in(kIer), 0x01);
+  EXPECT_TRUE(h.peer(com()).sent().empty()) << "a divisor write must not transmit";
+  out(kLcr, 0x03);
+  EXPECT_EQ(in(kIer), 0x05) << "IER kept apart from DLM";
+  EXPECT_EQ(in(kLcr), 0x03);
+  EXPECT_EQ(h.peer(com()).format.divisor, 384);
+  EXPECT_EQ(h.peer(com()).format.rate(), 300u);
+}
+
+TEST_P(UartTest, IerKeepsFourBits) {
+  out(kIer, 0xFF);
+  EXPECT_EQ(in(kIer), 0x0F);
+}
+
+TEST_P(UartTest, TransmitGoesToThePeerAtOnceAndThrStaysEmpty) {
+  auto& peer = h.peer(com());
+  out(kRbr, 'A');
+  out(kRbr, 0xFF);
+  EXPECT_EQ(peer.sent(), (std::vector<std::uint8_t>{'A', 0xFF}));
+  EXPECT_EQ(in(kLsr)&0x60, 0x60);
+  for (int other = 1; other <= 4; ++other) {
+    if (other != com()) {
+      EXPECT_TRUE(h.peer(other).sent().empty()) << "COM" << other;
+    }
+  }
+}
+
+TEST_P(UartTest, ReceivedByteSetsDataReadyUntilRead) {
+  h.peer(com()).send({'x', 'y'});
+  EXPECT_EQ(in(kLsr)&0x01, 0x01);
+  EXPECT_EQ(in(kRbr), 'x');
+  // The next byte moves in only after the first one was taken.
+  EXPECT_EQ(in(kLsr)&0x01, 0x01);
+  EXPECT_EQ(in(kRbr), 'y');
+  EXPECT_EQ(in(kLsr)&0x01, 0x00);
+  EXPECT_EQ(h.peer(com()).pending(), 0u);
+}
+
+TEST_P(UartTest, UnreadByteHoldsBackTheRestOnTheLine) {
+  h.peer(com()).send("abc");
+  for (int i = 0; i < 5; ++i) in(kLsr);
+  EXPECT_EQ(h.peer(com()).pending(), 2u) << "no overrun: the line keeps what the UART cannot hold";
+  EXPECT_EQ(in(kLsr)&0x02, 0) << "no overrun reported";
+}
+
+TEST_P(UartTest, InterruptIdentification) {
+  EXPECT_EQ(in(kIir), 0x01);
+  h.peer(com()).send("z");
+  EXPECT_EQ(in(kIir), 0x01) << "receive interrupt not enabled";
+  out(kIer, 0x01);
+  EXPECT_EQ(in(kIir), 0x04);
+  in(kRbr);
+  EXPECT_EQ(in(kIir), 0x01);
+}
+
+TEST_P(UartTest, ScratchRegisterAndFifoControlIgnored) {
+  out(kScr, 0x5A);
+  out(kIir, 0xC7);  // FCR: no FIFO on this chip
+  EXPECT_EQ(in(kScr), 0x5A);
+  EXPECT_EQ(in(kIir), 0x01);
+}
+
+TEST_P(UartTest, ModemStatusIsZeroWithoutCable) { EXPECT_EQ(in(kMsr), 0x00); }
+
+TEST_P(UartTest, LoopbackReturnsTransmittedBytesAndKeepsTheLineQuiet) {
+  auto& peer = h.peer(com());
+  out(kMcr, 0x10 | 0x03);
+  EXPECT_FALSE(peer.dtr) << "outputs are held off in loopback";
+  peer.send("L");
+  out(kRbr, 'q');
+  EXPECT_TRUE(peer.sent().empty());
+  EXPECT_EQ(in(kLsr)&0x01, 0x01);
+  EXPECT_EQ(in(kRbr), 'q');
+  EXPECT_EQ(in(kLsr)&0x01, 0x00) << "the line's byte does not arrive in loopback";
+  EXPECT_EQ(peer.pending(), 1u);
+
+  // Two bytes without a read: the second overruns the first; LSR read clears the error.
+  out(kRbr, '1');
+  out(kRbr, '2');
+  EXPECT_EQ(in(kLsr)&0x03, 0x03);
+  EXPECT_EQ(in(kLsr)&0x02, 0x00);
+  EXPECT_EQ(in(kRbr), '2');
+
+  // Modem outputs feed back to the status lines: RTS->CTS, DTR->DSR, OUT1->RI, OUT2->DCD,
+  // with the change bits set once.
+  out(kMcr, 0x10 | 0x01 | 0x02 | 0x04 | 0x08);
+  EXPECT_EQ(in(kMsr), 0xFB) << "no trailing-edge RI on a rising RI";
+  EXPECT_EQ(in(kMsr), 0xF0);
+  out(kMcr, 0x10);
+  EXPECT_EQ(in(kMsr), 0x0F);
+  out(kMcr, 0x00);
+  EXPECT_EQ(in(kMsr), 0x00);
+  EXPECT_EQ(in(kRbr), 'L') << "back on the line, the waiting byte arrives";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPorts, UartTest, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& info) { return "COM" + std::to_string(info.param); });
+
+struct FormatCase {
+  std::uint8_t lcr;
+  int data_bits;
+  char parity;
+  int stop_bits;
+};
+
+class LineFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LineFormatTest, LcrTellsTheLine) {
+  Headless h;
+  const FormatCase c = GetParam();
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 6);
+  outportb(0x2FB, c.lcr);
+  const auto& f = h.peer(2).format;
+  EXPECT_EQ(f.divisor, 6);
+  EXPECT_EQ(f.data_bits, c.data_bits);
+  EXPECT_EQ(f.parity, c.parity);
+  EXPECT_EQ(f.stop_bits, c.stop_bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LineFormatTest,
+                         ::testing::Values(FormatCase{0x07, 8, 'N', 2}, FormatCase{0x03, 8, 'N', 1},
+                                           FormatCase{0x1A, 7, 'E', 1}, FormatCase{0x0A, 7, 'O', 1},
+                                           FormatCase{0x2B, 8, 'M', 1}, FormatCase{0x3B, 8, 'S', 1},
+                                           FormatCase{0x04, 5, 'N', 2},
+                                           FormatCase{0x41, 6, 'N', 1}));
+
+TEST(LineConfigure, TellsOnlyWhenTheFormatChanges) {
+  Headless h;
+  auto& peer = h.peer(2);
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 12);
+  EXPECT_EQ(peer.configure_calls, 0) << "nothing told while DLAB is set";
+  outportb(0x2FB, 0x07);
+  EXPECT_EQ(peer.configure_calls, 1);
+  outportb(0x2FB, 0x07);
+  EXPECT_EQ(peer.configure_calls, 1) << "same format again";
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 12);
+  outportb(0x2FB, 0x07);
+  EXPECT_EQ(peer.configure_calls, 1) << "same divisor rewritten";
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 96);
+  outportb(0x2FB, 0x07);
+  EXPECT_EQ(peer.configure_calls, 2);
+  EXPECT_EQ(peer.format.rate(), 1200u);
+  outportb(0x2FB, 0x03);
+  EXPECT_EQ(peer.configure_calls, 3);
+  EXPECT_EQ(peer.format.stop_bits, 1);
+}
+
+TEST(LineConfigure, DivisorZeroMeans65536) {
+  Headless h;
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 0);
+  outportb(0x2FB, 0x03);
+  EXPECT_EQ(h.peer(2).format.divisor, 0);
+  EXPECT_EQ(h.peer(2).format.rate(), 1u);
+}
+
+TEST(LineModem, DtrAndRtsFollowMcr) {
+  Headless h;
+  auto& peer = h.peer(1);
+  outportb(0x3FC, 0x0B);
+  EXPECT_TRUE(peer.dtr);
+  EXPECT_TRUE(peer.rts);
+  outportb(0x3FC, 0x01);
+  EXPECT_TRUE(peer.dtr);
+  EXPECT_FALSE(peer.rts);
+  outportb(0x3FC, 0x00);
+  EXPECT_FALSE(peer.dtr);
+  EXPECT_FALSE(peer.rts);
+}
+
+class CountingLine : public platform::LineBackend {
+ public:
+  bool receive(std::uint8_t&) override { return false; }
+  void transmit(std::uint8_t) override {}
+  void modem(bool d, bool r) override { calls.emplace_back(d, r); }
+  std::vector<std::pair<bool, bool>> calls;
+};
+
+TEST(LineModem, ToldOnlyOnChange) {
+  Headless h;
+  auto owned = std::make_unique<CountingLine>();
+  CountingLine* l = owned.get();
+  platform::attach_line(3, std::move(owned));
+  outportb(0x3EC, 0x03);
+  outportb(0x3EC, 0x0B);  // OUT2 only: DTR and RTS unchanged
+  outportb(0x3EC, 0x02);
+  EXPECT_EQ(l->calls, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}}));
+}
+
+TEST(NoCable, SentBytesAreLostAndNothingArrives) {
+  Headless h;
+  platform::attach_line(2, nullptr);
+  EXPECT_EQ(platform::line(2), nullptr);
+  outportb(0x2FB, 0x80);
+  outport(0x2F8, 12);
+  outportb(0x2FB, 0x07);
+  outportb(0x2FC, 0x0B);
+  outportb(0x2F8, 'A');
+  EXPECT_EQ(inportb(0x2FD), 0x60);
+  EXPECT_EQ(inportb(0x2FE), 0x00);
+  EXPECT_EQ(inportb(0x2FB), 0x07) << "the registers still work";
+}
+
+TEST(Bus, UnmappedPortsReadFFAndIgnoreWrites) {
+  Headless h;
+  for (std::uint16_t port : {0x0000, 0x0060, 0x02F7, 0x0300, 0x03F7, 0x0400, 0x00A2, 0xFFFF}) {
+    outportb(port, 0x12);
+    EXPECT_EQ(inportb(port), 0xFF) << std::hex << port;
+  }
+}
+
+TEST(Bus, WordWriteSplitsLowThenHigh) {
+  Headless h;
+  outportb(0x3FB, 0x80);
+  outport(0x3F8, 0x1234);
+  EXPECT_EQ(inportb(0x3F8), 0x34);
+  EXPECT_EQ(inportb(0x3F9), 0x12);
+}
+
+}  // namespace
