@@ -1,0 +1,18 @@
+#include "platform/host/clock.h"
+
+#include <ctime>
+
+namespace platform::host {
+
+long RealClock::seconds() { return static_cast<long>(std::time(nullptr)); }
+
+int RealClock::ms_to_next_second() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  // time() reads the coarse clock, which may lag a tick behind; wake a
+  // little after the turn so that seconds() has moved when we look.
+  constexpr long kMarginMs = 10;
+  return static_cast<int>(1000 - now.tv_nsec / 1000000L + kMarginMs);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,43 @@
+// A pseudo-terminal as a COM port's line: the station holds the master, and
+// a symbolic link at a path of the user's choice names the slave for the
+// peer (a test script, a terminal program) to open.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace platform::host {
+
+class PtyLine : public LineBackend {
+ public:
+  // Null with `error` set if the pseudo-terminal or the link cannot be made;
+  // an existing file that is not a symbolic link is never replaced.
+  static std::unique_ptr<PtyLine> open(const std::string& link, std::string& error);
+  ~PtyLine() override;  // removes the link
+  PtyLine(const PtyLine&) = delete;
+  PtyLine& operator=(const PtyLine&) = delete;
+
+  int wait_fd() const override { return master_; }
+  bool receive(std::uint8_t& byte) override;
+  // Nobody reading: once the kernel's buffer is full the byte is lost.
+  void transmit(std::uint8_t byte) override;
+
+  const std::string& slave_name() const { return slave_name_; }
+  const std::string& link() const { return link_; }
+
+ private:
+  PtyLine() = default;
+  int master_ = -1;
+  // Held open so that the master never reports a hang-up while no peer is
+  // connected (which would wake the idle wait for ever).
+  int slave_ = -1;
+  std::string slave_name_;
+  std::string link_;
+  int link_slot_ = -1;
+  std::uint8_t inbuf_[256] = {};
+  int in_pos_ = 0, in_len_ = 0;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,28 @@
+// Signals of the host process. SIGTERM, SIGHUP and SIGINT end the run in
+// order (the handler only asks the machine to stop; the next platform call
+// throws Shutdown). SIGWINCH is noted for the terminal. A crash puts the
+// terminal and the serial devices back as they were found and removes the
+// pseudo-terminal links before the process dies with the signal's default
+// action. Every handler wakes the idle wait through a pipe.
+#pragma once
+#include <termios.h>
+
+namespace platform::host {
+
+void install_signal_handlers();
+// Read end of the wake-up pipe (for the idle wait), -1 before install.
+int signal_wake_fd();
+void drain_signal_wake();
+// A SIGWINCH came since the last call.
+bool take_window_change();
+
+// What a crash must put back. Each registration returns a slot number for
+// forget_*; -1 when all slots are taken. Safe to call before install.
+int remember_termios(int fd, const termios& original);
+void forget_termios(int slot);
+int remember_link(const char* path);
+void forget_link(int slot);
+// The crash clean-up itself (async-signal-safe); also usable in tests.
+void restore_after_crash();
+
+}  // namespace platform::host

@@ -1,0 +1,195 @@
+#include "platform/host/terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+// curses last: its macros (erase, clear, move, ...) would clash with names above.
+#include <curses.h>
+
+#include "platform/host/signals.h"
+
+namespace platform::host {
+namespace {
+
+bool codeset_is_utf8() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+}  // namespace
+
+const char* use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (!codeset_is_utf8()) {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+      if (std::setlocale(LC_CTYPE, name) && codeset_is_utf8()) break;
+    }
+  }
+  return std::setlocale(LC_CTYPE, nullptr);
+}
+
+class Terminal::CursesSurface : public Surface {
+ public:
+  explicit CursesSurface(bool sixteen) : sixteen_(sixteen) {}
+  void put(int row, int col, char32_t glyph, const CellStyle& style) override {
+    if (row >= LINES || col >= COLS) return;
+    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+    attr_t attrs = A_NORMAL;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.blink) attrs |= A_BLINK;
+    short pair = 0;
+    if (has_colors()) {
+      pair = static_cast<short>(sixteen_ ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
+    } else if (style.bg != 0) {
+      attrs |= A_REVERSE;
+    }
+    cchar_t cc{};
+    setcchar(&cc, text, attrs, pair, nullptr);
+    // The bottom right cell reports an error for the scroll it cannot do;
+    // the character is in place all the same.
+    mvadd_wch(row, col, &cc);
+  }
+  void cursor(int row, int col, CursorShape shape) override {
+    row_ = row;
+    col_ = col;
+    const int visibility = shape == CursorShape::None ? 0 : shape == CursorShape::Solid ? 2 : 1;
+    if (visibility != visibility_) {
+      // Not every terminal knows the solid block; the normal cursor will do.
+      if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+      visibility_ = visibility;
+    }
+  }
+  void flush() override {
+    move(row_ < LINES ? row_ : LINES - 1, col_ < COLS ? col_ : COLS - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  void forget_cursor() { visibility_ = -1; }
+
+ private:
+  bool sixteen_;
+  int row_ = 0, col_ = 0;
+  int visibility_ = -1;
+};
+
+Terminal::Terminal() {
+  use_utf8_locale();
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("the station needs a terminal on standard input and output");
+  }
+  termios original{};
+  if (::tcgetattr(STDIN_FILENO, &original) == 0)
+    crash_slot_ = remember_termios(STDIN_FILENO, original);
+  if (!newterm(nullptr, stdout, stdin)) {
+    forget_termios(crash_slot_);
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal type '") + (term ? term : "") +
+                             "'");
+  }
+  cbreak();  // not raw: Ctrl-C still ends the program through SIGINT
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  bool sixteen = false;
+  if (has_colors()) {
+    start_color();
+    sixteen = COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8;
+    if (sixteen) {
+      for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) init_pair(static_cast<short>(1 + fg * 8 + bg), fg, bg);
+      }
+    } else {
+      // 8 x 8 pairs; pair 0 cannot be set, so it is made black on black.
+      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int fg = 0; fg < 8; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+          if (fg * 8 + bg > 0 && fg * 8 + bg < COLOR_PAIRS) {
+            init_pair(static_cast<short>(fg * 8 + bg), static_cast<short>(fg),
+                      static_cast<short>(bg));
+          }
+        }
+      }
+    }
+  }
+  surface_ = std::make_unique<CursesSurface>(sixteen);
+  renderer_ = std::make_unique<Renderer>(*surface_, sixteen);
+  curs_set(0);
+}
+
+Terminal::~Terminal() {
+  curs_set(1);
+  endwin();
+  forget_termios(crash_slot_);
+  if (SCREEN* screen = set_term(nullptr)) delscreen(screen);
+}
+
+void Terminal::check_size() {
+  if (take_window_change()) {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resizeterm(ws.ws_row, ws.ws_col);
+    }
+    redraw_all();
+  }
+}
+
+void Terminal::redraw_all() {
+  erase();
+  clearok(curscr, TRUE);
+  surface_->forget_cursor();
+  renderer_->invalidate();
+  too_small_ = false;
+  present(platform::video());
+}
+
+void Terminal::present(const Video& video) {
+  check_size();
+  if (LINES < video.rows || COLS < kColumns) {
+    if (!too_small_) {
+      too_small_ = true;
+      erase();
+      curs_set(0);
+      surface_->forget_cursor();
+      wchar_t notice[160];
+      std::swprintf(notice, 160,
+                    L"Das Terminal ist zu klein: %d x %d Zeichen n\u00F6tig, jetzt %d x %d.",
+                    kColumns, video.rows, COLS, LINES);
+      mvaddnwstr(0, 0, notice, COLS);
+      refresh();
+      renderer_->invalidate();
+    }
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    erase();
+    renderer_->invalidate();
+  }
+  renderer_->draw(video);
+}
+
+bool Terminal::next_key(int& code) {
+  check_size();
+  if (keys_.next(code)) return true;
+  wint_t ch = 0;
+  int r;
+  while ((r = get_wch(&ch)) != ERR) {
+    keys_.feed({r == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
+  }
+  keys_.flush();
+  if (keys_.take_resize()) redraw_all();
+  return keys_.next(code);
+}
+
+}  // namespace platform::host

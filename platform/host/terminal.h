@@ -1,0 +1,43 @@
+// The real terminal through ncursesw: the machine's display and keyboard.
+// Only video memory is ever drawn, through the code page 437 table; nothing
+// received on a line reaches the terminal as it is.
+#pragma once
+#include <memory>
+#include <stdexcept>
+
+#include "platform/host/keys.h"
+#include "platform/host/render.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+// Makes the character type UTF-8 whatever the environment says, so that
+// box drawing and umlauts come out right. Returns the locale now in force.
+const char* use_utf8_locale();
+
+class Terminal : public Display, public KeySource {
+ public:
+  // Takes over the terminal on stdin/stdout; throws std::runtime_error when
+  // there is none (no TERM, not a terminal).
+  Terminal();
+  ~Terminal() override;  // gives the terminal back as it was
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void present(const Video& video) override;
+  int wait_fd() const override { return 0; }
+  bool next_key(int& code) override;
+
+ private:
+  class CursesSurface;
+  void check_size();
+  void redraw_all();
+
+  std::unique_ptr<CursesSurface> surface_;
+  std::unique_ptr<Renderer> renderer_;
+  KeyDecoder keys_;
+  bool too_small_ = false;
+  int crash_slot_ = -1;
+};
+
+}  // namespace platform::host
