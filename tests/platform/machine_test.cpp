@@ -1,0 +1,398 @@
+// Keyboard, idle detection, presenting, shutdown and the headless harness itself.
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/conio.h"
+#include "platform/cpu.h"
+#include "platform/host/headless.h"
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+
+namespace {
+
+using namespace platform;
+using platform::host::Headless;
+using platform::host::Stalled;
+
+TEST(Keyboard, PlainAndExtendedKeys) {
+  Headless h;
+  h.key('a');
+  h.key(0x148);  // Up
+  h.key(0x84);   // a-umlaut in code page 437
+  h.key(0x178);  // Alt+1
+  h.key(27);
+  const std::vector<int> expected = {'a', 0, 0x48, 0x84, 0, 0x78, 27};
+  std::vector<int> got;
+  while (h.keys_pending() > 0) {
+    ASSERT_TRUE(kbhit());
+    got.push_back(getch());
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_FALSE(kbhit());
+}
+
+TEST(Keyboard, KbhitStaysTrueWhileTheScanCodeIsPending) {
+  Headless h;
+  h.key(0x150);
+  EXPECT_TRUE(kbhit());
+  EXPECT_TRUE(kbhit()) << "kbhit does not consume";
+  EXPECT_EQ(getch(), 0);
+  EXPECT_EQ(h.keys_pending(), 1u);
+  EXPECT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 0x50);
+  EXPECT_EQ(h.keys_pending(), 0u);
+}
+
+TEST(Keyboard, GetchWaitsInTheIdlerUntilAKeyComes) {
+  Headless h;
+  int calls = 0;
+  h.on_idle = [&] {
+    if (++calls == 3) h.keys("J");
+    return true;
+  };
+  EXPECT_EQ(getch(), 'J');
+  EXPECT_EQ(h.idle_count(), 3);
+}
+
+TEST(Keyboard, GetchWithNothingScriptedStalls) {
+  Headless h;
+  EXPECT_THROW(getch(), Stalled);
+  h.on_idle = [] { return false; };
+  EXPECT_THROW(getch(), Stalled);
+}
+
+TEST(Idle, OnlyTheSecondEmptyPollInARowIdles) {
+  Headless h;
+  h.on_idle = [] { return true; };
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(h.idle_count(), 0);
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(h.idle_count(), 1);
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(h.idle_count(), 2) << "still nothing happening: keeps waiting";
+}
+
+// Whatever the program does between two polls counts as activity and puts the idle off.
+struct ActivityCase {
+  const char* name;
+  void (*act)(Headless&);
+};
+
+class IdleActivity : public ::testing::TestWithParam<ActivityCase> {};
+
+void receive_interrupt() {
+  (void)inportb(0x2F8);
+  outportb(0x20, 0x20);
+}
+
+TEST_P(IdleActivity, PutsTheIdleOff) {
+  Headless h;
+  h.on_idle = [] { return true; };
+  setvect(0x0B, receive_interrupt);
+  outportb(0x21, 0xB0);
+  outportb(0x2F9, 0x01);
+  outportb(0x2FC, 0x08);
+  EXPECT_FALSE(kbhit());
+  GetParam().act(h);
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(h.idle_count(), 0);
+  EXPECT_FALSE(kbhit());
+  EXPECT_EQ(h.idle_count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, IdleActivity,
+    ::testing::Values(ActivityCase{"transmit", [](Headless&) { outportb(0x2F8, 'x'); }},
+                      ActivityCase{"interrupt", [](Headless& h) { h.peer(2).send("r"); }},
+                      ActivityCase{"screen", [](Headless&) { putch('s'); }},
+                      ActivityCase{"key",
+                                   [](Headless& h) {
+                                     h.key('k');
+                                     (void)getch();
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Idle, WhatTheIdlerBringsIsSeenByThatPoll) {
+  Headless h;
+  h.on_idle = [&h] {
+    h.key('z');
+    return true;
+  };
+  EXPECT_FALSE(kbhit());
+  EXPECT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 'z');
+}
+
+TEST(Idle, ByteFromTheIdlerIsDeliveredBeforeThePollReturns) {
+  Headless h;
+  static int delivered = 0;
+  delivered = 0;
+  setvect(0x0B, [] {
+    ++delivered;
+    (void)inportb(0x2F8);
+    outportb(0x20, 0x20);
+  });
+  outportb(0x21, 0xB0);
+  outportb(0x2F9, 0x01);
+  outportb(0x2FC, 0x08);
+  h.on_idle = [&h] {
+    h.peer(2).send("b");
+    return true;
+  };
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(delivered, 1);
+}
+
+class RecordingIdler : public Idler {
+ public:
+  void idle(int timeout_ms) override { timeouts.push_back(timeout_ms); }
+  std::vector<int> timeouts;
+};
+
+class TimedClock : public Clock {
+ public:
+  long seconds() override { return 7; }
+  int ms_to_next_second() override { return ms; }
+  int ms = -1;
+};
+
+class ServicedLine : public LineBackend {
+ public:
+  explicit ServicedLine(int ms) : ms_(ms) {}
+  bool receive(std::uint8_t&) override { return false; }
+  void transmit(std::uint8_t) override {}
+  int service() override { return ms_; }
+
+ private:
+  int ms_;
+};
+
+struct TimeoutCase {
+  int clock_ms;
+  int line_ms[4];
+  int expected;
+};
+
+class IdleTimeout : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(IdleTimeout, SmallestOfClockAndLines) {
+  Headless h;
+  RecordingIdler idler;
+  TimedClock clock;
+  clock.ms = GetParam().clock_ms;
+  set_idler(&idler);
+  set_clock(&clock);
+  for (int com = 1; com <= 4; ++com) {
+    attach_line(com, std::make_unique<ServicedLine>(GetParam().line_ms[com - 1]));
+  }
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(idler.timeouts, std::vector<int>{GetParam().expected});
+  EXPECT_EQ(seconds(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IdleTimeout,
+                         ::testing::Values(TimeoutCase{-1, {-1, -1, -1, -1}, -1},
+                                           TimeoutCase{400, {-1, -1, -1, -1}, 400},
+                                           TimeoutCase{400, {-1, 250, -1, 900}, 250},
+                                           TimeoutCase{-1, {-1, -1, 30, -1}, 30},
+                                           TimeoutCase{5, {0, 10, 10, 10}, 0}));
+
+TEST(Idle, NoIdlerMeansNoWait) {
+  Headless h;
+  set_idler(nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(kbhit());
+}
+
+class CountingDisplay : public Display {
+ public:
+  void present(const Video& v) override {
+    ++frames;
+    last_text = static_cast<char>(v.cells[0][0].ch);
+  }
+  int frames = 0;
+  char last_text = 0;
+};
+
+TEST(Present, DrawsOnlyWhenVideoChanged) {
+  Headless h;
+  CountingDisplay display;
+  set_display(&display);
+  h.on_idle = [] { return true; };
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(display.frames, 1) << "first frame after the display is set";
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(display.frames, 1) << "nothing changed";
+  putch('P');
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(display.frames, 2);
+  EXPECT_EQ(display.last_text, 'P');
+  present();
+  EXPECT_EQ(display.frames, 2);
+  putch('Q');
+  present();
+  EXPECT_EQ(display.frames, 3);
+}
+
+TEST(Present, GetchPresentsBeforeItWaits) {
+  Headless h;
+  CountingDisplay display;
+  set_display(&display);
+  putch('G');
+  h.on_idle = [&] {
+    EXPECT_EQ(display.last_text, 'G');
+    h.key(13);
+    return true;
+  };
+  EXPECT_EQ(getch(), 13);
+  EXPECT_EQ(display.frames, 1);
+}
+
+TEST(Shutdown, ThrownByThePollsAfterARequest) {
+  Headless h;
+  h.keys("ab");
+  request_shutdown();
+  EXPECT_THROW(kbhit(), Shutdown);
+  EXPECT_THROW(getch(), Shutdown);
+  EXPECT_THROW(pump(), Shutdown);
+  // Cleanup code that touches the hardware still runs.
+  EXPECT_NO_THROW({
+    disable();
+    outportb(0x2FC, 0x00);
+    enable();
+  });
+  reset_machine();
+  EXPECT_TRUE(kbhit()) << "a reset starts over";
+}
+
+TEST(Shutdown, FromASignalHandler) {
+  Headless h;
+  auto previous = std::signal(SIGUSR1, [](int) { request_shutdown(); });
+  std::raise(SIGUSR1);
+  std::signal(SIGUSR1, previous);
+  EXPECT_THROW(kbhit(), Shutdown);
+}
+
+TEST(Shutdown, WaitingGetchEndsWhenTheIdlerIsInterrupted) {
+  Headless h;
+  h.on_idle = [] {
+    request_shutdown();
+    return true;
+  };
+  EXPECT_THROW(getch(), Shutdown);
+}
+
+TEST(Shutdown, NotThrownInsideAHandler) {
+  Headless h;
+  static bool threw = false;
+  threw = false;
+  setvect(0x0B, [] {
+    request_shutdown();
+    try {
+      (void)kbhit();
+      pump();
+    } catch (const Shutdown&) {
+      threw = true;
+    }
+    (void)inportb(0x2F8);
+    outportb(0x20, 0x20);
+  });
+  outportb(0x21, 0xB0);
+  outportb(0x2F9, 0x01);
+  outportb(0x2FC, 0x08);
+  h.peer(2).send("s");
+  pump();
+  EXPECT_THROW(kbhit(), Shutdown) << "the request is seen outside";
+  EXPECT_FALSE(threw);
+}
+
+class FdLine : public LineBackend {
+ public:
+  explicit FdLine(int fd) : fd_(fd) {}
+  int wait_fd() const override { return fd_; }
+  bool receive(std::uint8_t&) override { return false; }
+  void transmit(std::uint8_t) override {}
+
+ private:
+  int fd_;
+};
+
+class FdKeys : public KeySource {
+ public:
+  int wait_fd() const override { return 0; }
+  bool next_key(int&) override { return false; }
+};
+
+TEST(Wiring, WaitFdsOfKeysAndLines) {
+  Headless h;
+  FdKeys keys;
+  set_key_source(&keys);
+  attach_line(1, std::make_unique<FdLine>(11));
+  attach_line(2, nullptr);
+  attach_line(4, std::make_unique<FdLine>(14));
+  int fds[8] = {};
+  ASSERT_EQ(wait_fds(fds, 8), 3);
+  EXPECT_EQ(std::vector<int>(fds, fds + 3), (std::vector<int>{0, 11, 14}));
+  EXPECT_EQ(wait_fds(fds, 2), 2) << "bounded by the caller's array";
+}
+
+TEST(Harness, ManualClockAndPeers) {
+  Headless h;
+  EXPECT_EQ(seconds(), 1000);
+  EXPECT_EQ(h.time(), 1000);
+  h.advance_time(2);
+  EXPECT_EQ(seconds(), 1002);
+  h.set_time(65535);
+  EXPECT_EQ(seconds(), 65535);
+  for (int com = 1; com <= 4; ++com) EXPECT_EQ(line(com), &h.peer(com));
+  EXPECT_EQ(&h.peer(), &h.peer(2));
+}
+
+TEST(Harness, EachHeadlessStartsFresh) {
+  {
+    Headless h;
+    textmode(TextMode::C4350);
+    cputs("old");
+    h.keys("left over");
+    h.peer(2).send("x");
+    outportb(0x21, 0x00);
+  }
+  Headless h;
+  EXPECT_EQ(h.row(1), std::string(80, ' '));
+  EXPECT_EQ(h.keys_pending(), 0u);
+  EXPECT_EQ(h.peer(2).pending(), 0u);
+  EXPECT_EQ(inportb(0x21), 0xB8);
+  EXPECT_EQ(h.idle_count(), 0);
+}
+
+TEST(Harness, OneAtATime) {
+  Headless h;
+  EXPECT_THROW(Headless second, std::logic_error);
+  EXPECT_EQ(line(2), &h.peer(2)) << "the first one is left intact";
+}
+
+TEST(Harness, ScreenReadBack) {
+  Headless h;
+  textattr(0x4E);
+  gotoxy(79, 3);
+  cputs("ab\xC4");
+  EXPECT_EQ(h.text(78, 3, 80, 4), " ab\n   ");
+  EXPECT_EQ(h.ch(1, 4), 0xC4);
+  EXPECT_EQ(h.row(4).substr(0, 2), "\xC4 ");
+  EXPECT_EQ(h.row(3).size(), 80u);
+  EXPECT_EQ(h.fg(1, 4), 0x0E);
+  EXPECT_EQ(h.bg(1, 4), 0x04);
+  EXPECT_EQ(h.attr(1, 3), 0x07);
+}
+
+}  // namespace
