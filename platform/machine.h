@@ -88,12 +88,15 @@ void set_idler(Idler* idler);
 // File descriptors the idler should wait on (keys and lines).
 int wait_fds(int* fds, int max);
 
-// Pump host input now (keys, line bytes, interrupt delivery, housekeeping).
+// Pump host input now (keys, line bytes, interrupt delivery). Line
+// housekeeping (service()) runs when the machine idles.
 void pump();
 // Draw video memory if it changed.
 void present();
 
-// Ends the run from a signal: the next platform call throws Shutdown.
+// Ends the run from a signal: from then on kbhit, getch and pump throw
+// Shutdown (not inside a handler). Port access and enable() do not, so the
+// program can still release the port on its way out.
 void request_shutdown();  // async-signal-safe
 struct Shutdown {};
 

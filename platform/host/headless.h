@@ -44,7 +44,8 @@ class TestPeer : public LineBackend {
 // The station waited with nothing scripted left to happen.
 struct Stalled {};
 
-// Installs a fresh headless machine for the life of the object (one per test).
+// Installs a fresh headless machine for the life of the object (one per test;
+// a second one alive at the same time throws std::logic_error).
 class Headless {
  public:
   Headless();
