@@ -93,15 +93,12 @@ void TtyLine::close_device() {
   fd_ = -1;
 }
 
-void TtyLine::apply_format() {
-  if (fd_ < 0) return;
-  termios t{};
-  if (::tcgetattr(fd_, &t) != 0) return;
+std::uint32_t detail::set_line_format(termios& t, const LineFormat& format) {
   ::cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t.c_cflag |= CREAD | CLOCAL;
-  switch (format_.data_bits) {
+  switch (format.data_bits) {
     case 5:
       t.c_cflag |= CS5;
       break;
@@ -115,7 +112,7 @@ void TtyLine::apply_format() {
       t.c_cflag |= CS8;
       break;
   }
-  switch (format_.parity) {
+  switch (format.parity) {
     case 'O':
       t.c_cflag |= PARENB | PARODD;
       break;
@@ -131,17 +128,24 @@ void TtyLine::apply_format() {
     default:
       break;
   }
-  if (format_.stop_bits == 2) t.c_cflag |= CSTOPB;
+  if (format.stop_bits == 2) t.c_cflag |= CSTOPB;
   // One byte satisfies a read, so a read of 0 can only mean a hang-up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  const std::uint32_t rate = format_.rate();
-  const StandardRate& standard = standard_rate(rate);
+  const StandardRate& standard = standard_rate(format.rate());
   ::cfsetispeed(&t, standard.speed);
   ::cfsetospeed(&t, standard.speed);
+  return standard.rate;
+}
+
+void TtyLine::apply_format() {
+  if (fd_ < 0) return;
+  termios t{};
+  if (::tcgetattr(fd_, &t) != 0) return;
+  const std::uint32_t standard = detail::set_line_format(t, format_);
   ::tcsetattr(fd_, TCSANOW, &t);
   // Otherwise the nearest standard rate below stays.
-  if (standard.rate != rate) detail::set_custom_rate(fd_, rate);
+  if (standard != format_.rate()) detail::set_custom_rate(fd_, format_.rate());
 }
 
 void TtyLine::apply_modem() {

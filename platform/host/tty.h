@@ -57,6 +57,9 @@ class TtyLine : public LineBackend {
 };
 
 namespace detail {
+// Raw mode with the format's character size, parity, stop bits and the
+// standard rate that is the format's or the nearest below; returns that rate.
+std::uint32_t set_line_format(termios& t, const LineFormat& format);
 // Any bit rate through the kernel's termios2 interface; false where the
 // device does not take it. Kept apart: its headers clash with <termios.h>.
 bool set_custom_rate(int fd, std::uint32_t rate);

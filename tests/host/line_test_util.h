@@ -1,0 +1,67 @@
+// Helpers for the line backend tests: a private temporary directory and
+// waiting for bytes with a limit.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace platform::host::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/pruefplatz-test-XXXXXX";
+    path_ = ::mkdtemp(name) ? name : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Everything the backend receives within `ms` once `count` bytes are there.
+inline std::string receive_from(LineBackend& line, std::size_t count, int ms = 2000) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (got.size() < count && std::chrono::steady_clock::now() < until) {
+    std::uint8_t b;
+    if (line.receive(b)) {
+      got.push_back(static_cast<char>(b));
+      continue;
+    }
+    pollfd p{line.wait_fd(), POLLIN, 0};
+    ::poll(&p, 1, 20);
+  }
+  return got;
+}
+
+inline std::string read_fd(int fd, std::size_t count, int ms = 2000) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (got.size() < count && std::chrono::steady_clock::now() < until) {
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 20);
+  }
+  return got;
+}
+
+}  // namespace platform::host::testing

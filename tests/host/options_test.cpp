@@ -1,0 +1,87 @@
+#include "platform/host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace platform::host {
+namespace {
+
+using Kind = PortSpec::Kind;
+
+bool parse(std::vector<const char*> args, Options& o, std::string& error) {
+  args.insert(args.begin(), "pruefplatz");
+  return parse_options(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(Options, PortsAndHelp) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error));
+  for (const PortSpec& p : o.com) EXPECT_EQ(p.kind, Kind::None);
+  EXPECT_FALSE(o.help);
+
+  ASSERT_TRUE(parse(
+      {"--com2", "pty:/tmp/x", "--com1", "/dev/ttyS0", "--com4=none", "--com3=pty:a b"}, o, error))
+      << error;
+  EXPECT_EQ(o.com[0].kind, Kind::Device);
+  EXPECT_EQ(o.com[0].path, "/dev/ttyS0");
+  EXPECT_EQ(o.com[1].kind, Kind::Pty);
+  EXPECT_EQ(o.com[1].path, "/tmp/x");
+  EXPECT_EQ(o.com[2].kind, Kind::Pty);
+  EXPECT_EQ(o.com[2].path, "a b");
+  EXPECT_EQ(o.com[3].kind, Kind::None);
+
+  // The last word on a port counts.
+  ASSERT_TRUE(parse({"--com2", "/dev/ttyUSB0", "--com2", "none"}, o, error));
+  EXPECT_EQ(o.com[1].kind, Kind::None);
+
+  ASSERT_TRUE(parse({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(parse({"-h"}, o, error));
+  EXPECT_TRUE(o.help);
+  EXPECT_NE(usage_text().find("port busy"), std::string::npos);
+  EXPECT_NE(usage_text().find("pty:PATH"), std::string::npos);
+}
+
+TEST(Options, MistakesAreNamed) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* in_message;
+  };
+  const Case cases[] = {
+      {{"--com5", "x"}, "--com5"},
+      {{"--baud", "9600"}, "--baud"},
+      {{"com2"}, "com2"},
+      {{"--com2"}, "needs"},
+      {{"--com1", "/dev/ttyS0", "--com3"}, "--com3"},
+      {{"--com2", ""}, "--com2"},
+      {{"--com2="}, "--com2"},
+      {{"--com2", "pty:"}, "pty:"},
+      {{"--com22", "x"}, "--com22"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse(c.args, o, error)) << c.in_message;
+    EXPECT_NE(error.find(c.in_message), std::string::npos) << error;
+  }
+}
+
+TEST(Options, OpeningNamesPortPathAndReason) {
+  std::string error;
+  EXPECT_EQ(open_line(2, {}, error), nullptr);
+  EXPECT_TRUE(error.empty());
+
+  EXPECT_EQ(open_line(3, {Kind::Device, "/nonexistent/ttyX"}, error), nullptr);
+  EXPECT_EQ(error, "COM3: /nonexistent/ttyX: No such file or directory");
+
+  EXPECT_EQ(open_line(1, {Kind::Device, "/dev/null"}, error), nullptr);
+  EXPECT_NE(error.find("COM1: /dev/null: not a serial device"), std::string::npos) << error;
+
+  EXPECT_EQ(open_line(2, {Kind::Pty, "/nonexistent/dir/link"}, error), nullptr);
+  EXPECT_EQ(error, "COM2: pty:/nonexistent/dir/link: No such file or directory");
+}
+
+}  // namespace
+}  // namespace platform::host

@@ -1,0 +1,122 @@
+#include "platform/host/pty.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "line_test_util.h"
+
+namespace platform::host {
+namespace {
+
+using testing::read_fd;
+using testing::receive_from;
+using testing::TempDir;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(PtyLine, PeerAndStationTalkThroughTheLink) {
+  TempDir dir;
+  const std::string link = dir / "com2";
+  std::string error;
+  auto line = PtyLine::open(link, error);
+  ASSERT_TRUE(line) << error;
+  char target[256] = {};
+  ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(line->slave_name(), target);
+
+  const int peer = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  // Raw from the start: no echo, no line editing, all 256 values pass.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  ASSERT_EQ(::write(peer, all.data(), all.size()), 256);
+  EXPECT_EQ(receive_from(*line, 256), all);
+
+  for (const char c : std::string("\x05\x10"
+                                  "0\x02"
+                                  "ABC\r\n\x03\xFF")) {
+    line->transmit(static_cast<std::uint8_t>(c));
+  }
+  EXPECT_EQ(read_fd(peer, 10), std::string("\x05\x10"
+                                           "0\x02"
+                                           "ABC\r\n\x03\xFF"));
+  // Nothing came back by echo.
+  std::uint8_t b;
+  EXPECT_FALSE(line->receive(b));
+  ::close(peer);
+
+  line.reset();
+  EXPECT_FALSE(exists(link));
+}
+
+TEST(PtyLine, NoPeerNeitherHangsNorWakesTheIdleWait) {
+  TempDir dir;
+  std::string error;
+  auto line = PtyLine::open(dir / "com2", error);
+  ASSERT_TRUE(line) << error;
+
+  pollfd p{line->wait_fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 50), 0) << "revents " << p.revents;
+
+  // Far more than the kernel buffers: the rest is lost, promptly.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200000; ++i) line->transmit('x');
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // A peer that came and went leaves no hang-up behind either.
+  const int peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  ::close(peer);
+  p = {line->wait_fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 50), 0) << "revents " << p.revents;
+}
+
+TEST(PtyLine, OldLinkIsReplacedAnythingElseIsRefused) {
+  TempDir dir;
+  std::string error;
+
+  const std::string old_link = dir / "stale";
+  ASSERT_EQ(::symlink("/dev/pts/does-not-exist", old_link.c_str()), 0);
+  auto line = PtyLine::open(old_link, error);
+  ASSERT_TRUE(line) << error;
+  char target[256] = {};
+  ASSERT_GT(::readlink(old_link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(line->slave_name(), target);
+  line.reset();
+
+  const std::string file = dir / "file";
+  std::ofstream(file) << "keep me";
+  EXPECT_FALSE(PtyLine::open(file, error));
+  EXPECT_NE(error.find("not a symbolic link"), std::string::npos) << error;
+  std::ifstream in(file);
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "keep me");
+
+  EXPECT_FALSE(PtyLine::open(dir.path(), error));  // a directory
+}
+
+TEST(PtyLine, LinkPutThereByAnotherProgramIsLeftAlone) {
+  TempDir dir;
+  const std::string link = dir / "com2";
+  std::string error;
+  auto line = PtyLine::open(link, error);
+  ASSERT_TRUE(line) << error;
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+  line.reset();
+  EXPECT_TRUE(exists(link));
+}
+
+}  // namespace
+}  // namespace platform::host
