@@ -1,0 +1,166 @@
+// Test station for the menu tests: a headless machine with the screen, the
+// four windows and COM2 set up as at program start, scripted runs of the
+// main loop, and peers that speak LSV2 blocks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main.h"
+#include "app/menue.h"
+#include "platform/host/headless.h"
+#include "serial/uart.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/tables.h"
+
+namespace station {
+
+inline constexpr int kEnter = 13, kEsc = 27, kTab = 9;
+inline constexpr int kHome = 0x147, kUp = 0x148, kPgUp = 0x149, kLeft = 0x14B, kRight = 0x14D,
+                     kEnd = 0x14F, kDown = 0x150, kPgDn = 0x151, kAlt1 = 0x178;
+
+// Menu window on the screen: lines from row 21, text in columns 59 to 78.
+inline constexpr int kMenuRow = 21, kMenuCol = 59, kMenuWidth = 20;
+
+inline std::string lsv2_block(const std::string& text) {
+  std::string b = "\x02" + text + "\x03";
+  std::uint8_t bcc = 0x03;
+  for (char c : text) bcc ^= static_cast<std::uint8_t>(c);
+  b.push_back(static_cast<char>(bcc));
+  return b;
+}
+
+// The other side of LSV2 exchanges: acknowledges every block the station
+// sends, and can call the station with blocks of its own.
+class Lsv2Peer {
+ public:
+  explicit Lsv2Peer(platform::host::TestPeer& p) : peer_(p) {
+    peer_.on_byte = [this](std::uint8_t b) { byte(b); };
+  }
+  ~Lsv2Peer() { peer_.on_byte = nullptr; }
+  Lsv2Peer(const Lsv2Peer&) = delete;
+  Lsv2Peer& operator=(const Lsv2Peer&) = delete;
+
+  // Starts an exchange: ENQ now, the block after the station's DLE '0'.
+  void call(std::string text) {
+    outgoing_ = std::move(text);
+    peer_.send({0x05});
+  }
+  // Texts of the blocks received from the station, acknowledged.
+  const std::vector<std::string>& received() const { return received_; }
+  bool answer = true;  // acknowledge the station's bids and blocks
+
+ private:
+  void byte(std::uint8_t b) {
+    const int prev = last_;
+    last_ = b;
+    if (in_block_) {
+      if (after_etx_) {  // the check character
+        in_block_ = after_etx_ = false;
+        received_.push_back(text_);
+        if (answer) peer_.send({0x10, '1'});
+      } else if (b == 0x03) {
+        after_etx_ = true;
+      } else {
+        text_.push_back(static_cast<char>(b));
+      }
+      return;
+    }
+    if (b == 0x05) {
+      if (answer) peer_.send({0x10, '0'});
+    } else if (b == 0x02) {
+      in_block_ = true;
+      text_.clear();
+    } else if (prev == 0x10 && b == '0' && outgoing_) {
+      peer_.send(lsv2_block(*outgoing_));
+      outgoing_.reset();
+    } else if (prev == 0x10 && b == '1') {
+      peer_.send({0x04});
+    }
+  }
+
+  platform::host::TestPeer& peer_;
+  std::optional<std::string> outgoing_;
+  std::vector<std::string> received_;
+  std::string text_;
+  bool in_block_ = false, after_etx_ = false;
+  int last_ = -1;
+};
+
+class Station : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::start_values();
+    ui::scr_init();
+    ui::win_init(0, 2, 2, 79, 9, 0, 2);
+    ui::win_init(1, 2, 11, 79, 18, 0, 5);
+    ui::win_init(2, 2, 20, 56, 48, 7, 0);
+    ui::win_init(3, 58, 20, 79, 48, 11, 0);
+    serial::chsio(serial::baud, 2);
+    ui::menue_init();
+  }
+  void TearDown() override { serial::drop_sio(); }
+
+  // Text of menu line i (from 0) as shown, 20 characters.
+  std::string shown(int i) const { return hl.row(kMenuRow + i).substr(kMenuCol - 1, kMenuWidth); }
+  // Number of menu rows in use: rows up to the last one that is not blank.
+  int rows_shown() const {
+    int n = 0;
+    for (int i = 0; i < 27; ++i)
+      if (shown(i) != std::string(kMenuWidth, ' ')) n = i + 1;
+    return n;
+  }
+  // Menu row i highlighted from its first to its last text column.
+  bool highlighted(int i) const {
+    for (int x = kMenuCol; x < kMenuCol + kMenuWidth; ++x)
+      if (hl.fg(x, kMenuRow + i) != 14 || hl.bg(x, kMenuRow + i) != 1) return false;
+    return true;
+  }
+  bool normal(int i) const {
+    for (int x = kMenuCol; x < kMenuCol + kMenuWidth; ++x)
+      if (hl.fg(x, kMenuRow + i) != 0 || hl.bg(x, kMenuRow + i) != 3) return false;
+    return true;
+  }
+  const ui::WINDEF& active() const { return ui::win[ui::awin]; }
+
+  // A scripted run of the main loop: type the keys of a step, and when the
+  // station waits for more, look at it; after the last step Esc is pressed
+  // until the loop returns.
+  struct Step {
+    std::vector<int> keys;
+    std::function<void()> look;
+  };
+  void run(std::vector<Step> steps) {
+    std::size_t i = 0;
+    auto type = [this](const std::vector<int>& ks) {
+      for (int k : ks) hl.key(k);
+    };
+    if (!steps.empty()) type(steps[0].keys);
+    hl.on_idle = [&]() {
+      if (i < steps.size()) {
+        if (steps[i].look) steps[i].look();
+        ++i;
+        if (i < steps.size())
+          type(steps[i].keys);
+        else
+          hl.key(kEsc);
+        return true;
+      }
+      hl.key(kEsc);
+      return true;
+    };
+    app::menue();
+    hl.on_idle = nullptr;
+    EXPECT_EQ(i, steps.size()) << "the loop ended before every step was looked at";
+  }
+
+  platform::host::Headless hl;
+};
+
+}  // namespace station
