@@ -1,0 +1,177 @@
+#include "serial/monitor.h"
+
+#include "platform/conio.h"
+#include "platform/cpu.h"
+#include "platform/ports.h"
+#include "serial/lsv2.h"
+#include "serial/uart.h"
+#include "ui/fkey.h"
+#include "ui/screen.h"
+
+namespace serial {
+
+std::int16_t tx;
+std::int16_t protokoll;
+
+namespace {
+
+constexpr std::int16_t kReceiveWindow = 0, kSendWindow = 1, kMessageWindow = 2;
+constexpr int kGreen = 2, kCyan = 3, kRed = 4, kLightGrey = 7, kWhite = 15;
+constexpr std::uint8_t kLsrThrEmpty = 0x20;
+constexpr std::uint16_t kThr = 0, kLsr = 5;
+
+void hex(int c) { platform::cprintf(" %02X", static_cast<unsigned>(c)); }
+
+void red_hex(int c) {
+  platform::textcolor(kRed);
+  hex(c);
+}
+
+// The family's own way of showing a character; nothing before a family is known.
+void family_charout(std::int16_t c) {
+  if (protokoll == 1) {
+    LSV2_Charout(c);
+  } else if (protokoll == 2 || protokoll == 3) {
+    MIRAX_Charout(c);
+  }
+}
+
+}  // namespace
+
+std::int16_t readuart() {
+  while (testuart() == 0) {
+    if (ui::fkbhit()) return -2;
+  }
+  std::int16_t r = rxcounter[1];
+  if (r < 0 || r > kRingLast) r = 0;
+  const std::int16_t c = static_cast<std::int16_t>(rxbuffer[r] & 0xFF);
+  platform::disable();
+  ++r;
+  rxcounter[1] = r > kRingLast ? std::int16_t{0} : r;
+  platform::enable();
+
+  const std::int16_t before = ui::awind;
+  if (rx != 0) {
+    ui::win_change(kReceiveWindow);
+    family_charout(c);
+  } else if (tx != 0) {
+    ui::win_change(kSendWindow);
+    family_charout(c);
+  } else {
+    ui::win_change(kMessageWindow);
+    if (c >= 0x20 || c == '\n' || c == '\r') {
+      platform::putch(c);
+    } else {
+      red_hex(c);
+    }
+  }
+  ui::win_change(before);
+  return c;
+}
+
+void writeuart(std::int16_t c, std::int16_t hexflag) {
+  const int b = c & 0xFF;
+  if (comact >= 1 && comact <= 4) {
+    const auto port = static_cast<std::uint16_t>(UART[comact - 1]);
+    while ((platform::inportb(port + kLsr) & kLsrThrEmpty) == 0) {
+    }
+    platform::outportb(port + kThr, static_cast<std::uint8_t>(b));
+  }
+
+  const std::int16_t before = ui::awind;
+  if (rx != 0 || tx != 0) {
+    ui::win_change(rx != 0 ? kReceiveWindow : kSendWindow);
+    if (hexflag != 0) {
+      red_hex(b);
+    } else {
+      family_charout(static_cast<std::int16_t>(b));
+    }
+  } else {
+    ui::win_change(kMessageWindow);
+    if (b >= 0x20 && b <= 0x7E) {
+      platform::putch(b);
+    } else {
+      red_hex(b);
+    }
+  }
+  ui::win_change(before);
+}
+
+void LSV2_Charout(std::int16_t c) {
+  const int b = c & 0xFF;
+  switch (b) {
+    case 0x05:
+      if (chkflg == 0) {
+        platform::cputs("\n\rENQ");  // a new exchange starts a new monitor line
+      } else {
+        hex(b);  // a check character that happens to be 0x05
+      }
+      return;
+    case 0x02:
+      platform::cputs(" STX ");
+      return;
+    case 0x03:
+      platform::cputs(" ETX ");
+      return;
+    case 0x04:
+      platform::cputs(" EOT ");
+      return;
+    case 0x10:
+      platform::textcolor(kWhite);
+      platform::cputs(" DLE ");
+      return;
+    default:
+      break;
+  }
+  if (b >= '0' && b <= '9') {
+    platform::textcolor(kWhite);
+    platform::putch(b);
+  } else if (b >= 0x20) {
+    platform::textcolor(kLightGrey);
+    platform::putch(b);
+  } else {
+    hex(b);
+  }
+}
+
+void MIRAX_Charout(std::int16_t c) {
+  const int b = c & 0xFF;
+  switch (b) {
+    case 'F':
+    case 'R':
+    case 'f':
+      platform::textcolor(kGreen);
+      platform::putch(b);
+      platform::cputs("\n\r");  // an answer ends the monitor line
+      return;
+    case '@':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'E':
+    case 'K':
+    case 'Q':
+    case 'S':
+    case 'T':
+    case 'W':
+    case 'q':
+      platform::textcolor(kCyan);
+      platform::putch(b);
+      return;
+    case 'Y':
+    case 'Z':
+      platform::textcolor(kLightGrey);
+      platform::putch(b);
+      return;
+    default:
+      break;
+  }
+  if (b >= '0' && b <= '9') {
+    platform::textcolor(kLightGrey);
+    platform::putch(b);
+  } else {
+    red_hex(b);
+  }
+}
+
+}  // namespace serial
