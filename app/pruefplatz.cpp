@@ -1,0 +1,90 @@
+// Program entry on the real host: the emulated PC wired to the terminal,
+// the serial devices or pseudo-terminals named on the command line, the
+// wall clock and the idle wait.
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/main.h"
+#include "platform/host/clock.h"
+#include "platform/host/idle.h"
+#include "platform/host/options.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+#include "platform/machine.h"
+
+namespace {
+
+namespace host = platform::host;
+
+// Everything attached to the machine is detached (and so released: ports
+// back as they were, links removed) however the run ends.
+struct Wiring {
+  ~Wiring() {
+    platform::set_display(nullptr);
+    platform::set_key_source(nullptr);
+    platform::set_idler(nullptr);
+    platform::set_clock(nullptr);
+    for (int com = 1; com <= 4; ++com) platform::attach_line(com, nullptr);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Options options;
+  std::string error;
+  if (!host::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(host::usage_text().c_str(), stdout);
+    return 0;
+  }
+
+  platform::reset_machine();
+  Wiring wiring;
+
+  // Every line first: a port that cannot be opened ends the program before
+  // the screen is touched.
+  for (int com = 1; com <= 4; ++com) {
+    auto line = host::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error);
+    if (!line && !error.empty()) {
+      std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+      return 1;
+    }
+    platform::attach_line(com, std::move(line));
+  }
+
+  host::install_signal_handlers();
+  host::RealClock clock;
+  host::PollIdler idler;
+  std::unique_ptr<host::Terminal> terminal;
+  try {
+    terminal = std::make_unique<host::Terminal>();
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+    return 1;
+  }
+  platform::set_clock(&clock);
+  platform::set_idler(&idler);
+  platform::set_key_source(terminal.get());
+  platform::set_display(terminal.get());
+
+  try {
+    app::main();
+  } catch (const platform::Shutdown&) {
+    try {
+      app::end_program();
+    } catch (const platform::Shutdown&) {
+      // Asked twice: the port is released below all the same.
+    }
+  }
+  platform::set_display(nullptr);
+  platform::set_key_source(nullptr);
+  terminal.reset();
+  return 0;
+}
