@@ -1,0 +1,354 @@
+"""Run the real station binary in tmux at 80 x 50 and talk to it.
+
+Standard library only. Typical use::
+
+    from harness import Station, binary_from_argv
+
+    with Station(binary_from_argv()) as st:        # COM2 on a pseudo-terminal
+        st.wait_for_text(" MELDUNG ")
+        st.send(b"\\x05")                          # bytes from the peer's side
+        st.keys("Down", "Enter")                   # tmux key names
+        reply = st.recv_until(b"\\x04", timeout=5)  # bytes the station sent
+        print(st.screen()[19])                     # line 20 of the screen
+
+Positions given to the screen helpers count from 1, as on the PC.
+
+Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
+        keep_pane=False)
+    start()/stop() (or a with block): a temporary directory, a private tmux
+    server (-L), the binary with "--com2 pty:<tmp>/com2" (unless com2 is
+    False) plus args, and the peer end of that link opened raw.
+    env adds variables for the binary; unset_env removes them (e.g. LANG).
+    keep_pane: the binary runs under a shell that, once it has ended,
+    prints "[exit N]" and the terminal settings (stty -a) and stays, so
+    that the terminal it left behind can be inspected.
+  Line:  send(data), recv(timeout, n), recv_until(pattern, timeout),
+         drain(quiet), link, peer_fd
+  Screen: screen(colours=False) -> list of lines, text(), row(y),
+         region(left, top, right, bottom), wait_for_text(text, timeout, where),
+         wait_until(predicate, timeout, what)
+  Keys:  keys(*names) (tmux names: "Escape", "Enter", "Down", "F1", "j"),
+         type_text(text) (literal)
+  Process: pid(), alive(), wait_exit(timeout) -> exit status, pane_flag(name),
+         resize(columns, rows), signal(sig)
+run_plain(binary, *args, timeout) -> (status, stdout, stderr) without tmux.
+"""
+
+import os
+import re
+import select
+import shlex
+import shutil
+import signal as signals
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import tty
+
+DEFAULT_TIMEOUT = 10.0
+
+
+def binary_from_argv():
+    """The station binary: first command line argument (removed from sys.argv)."""
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH-TO-pruefplatz" % sys.argv[0])
+    path = os.path.abspath(sys.argv.pop(1))
+    if not os.access(path, os.X_OK):
+        sys.exit("not executable: %s" % path)
+    return path
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition",
+               describe=None):
+    """Calls predicate until it returns something true; returns that value.
+    Raises TimeoutError naming `what` (and describe(), e.g. the screen)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            extra = ("\n" + describe()) if describe else ""
+            raise TimeoutError("timed out after %.1f s waiting for %s%s" % (timeout, what, extra))
+        time.sleep(interval)
+
+
+def run_plain(binary, *args, timeout=DEFAULT_TIMEOUT, env=None):
+    """Runs the binary without a terminal; returns (status, stdout, stderr)."""
+    p = subprocess.run([binary, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=timeout, env=env, text=True)
+    return p.returncode, p.stdout, p.stderr
+
+
+def _terminal_type():
+    for name in ("tmux-256color", "screen-256color", "screen"):
+        if subprocess.run(["infocmp", name], capture_output=True).returncode == 0:
+            return name
+    return "screen"
+
+
+class Station:
+    def __init__(self, binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
+                 keep_pane=False):
+        self.keep_pane = keep_pane
+        self.binary = binary
+        self.args = list(args)
+        self.com2 = com2
+        self.env = dict(env or {})
+        self.unset_env = list(unset_env)
+        self.columns, self.rows = size
+        self.dir = None
+        self.link = None
+        self.peer_fd = None
+        self.socket = None
+        self.session = "station"
+
+    # -- life cycle ------------------------------------------------------
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self, wait_link=True):
+        self.dir = tempfile.mkdtemp(prefix="pruefplatz-e2e-")
+        self.socket = "pruefplatz-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        conf = os.path.join(self.dir, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g status off\n")
+            f.write("set -g remain-on-exit on\n")
+            f.write("set -g default-terminal %s\n" % _terminal_type())
+            f.write("set -g escape-time 0\n")
+            f.write("set -g history-limit 0\n")
+        args = list(self.args)
+        if self.com2:
+            self.link = os.path.join(self.dir, "com2")
+            args = ["--com2", "pty:" + self.link] + args
+        command = ["env"]
+        for name in self.unset_env:
+            command += ["-u", name]
+        command += ["%s=%s" % kv for kv in self.env.items()]
+        command += [self.binary] + args
+        line = " ".join(shlex.quote(c) for c in command)
+        if self.keep_pane:
+            line = "%s; echo \"[exit $?]\"; stty -a; exec sleep 3600" % line
+        self._tmux("-f", conf, "new-session", "-d", "-s", self.session,
+                   "-x", str(self.columns), "-y", str(self.rows), line)
+        if self.com2 and wait_link:
+            wait_until(lambda: os.path.islink(self.link), what="the COM2 link",
+                       describe=lambda: "\n".join(self.screen()))
+            self.open_peer()
+
+    def open_peer(self):
+        self.peer_fd = os.open(self.link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        tty.setraw(self.peer_fd, termios.TCSANOW)
+
+    def stop(self):
+        if self.peer_fd is not None:
+            os.close(self.peer_fd)
+            self.peer_fd = None
+        if self.socket:
+            pid = self.pid()
+            self._tmux("kill-server", check=False)
+            if pid:
+                # The server's SIGHUP ends the station; make sure of it.
+                try:
+                    wait_until(lambda: not _process_exists(pid), timeout=5, what="station exit")
+                except TimeoutError:
+                    os.kill(pid, signals.SIGKILL)
+            self.socket = None
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    # -- tmux --------------------------------------------------------------
+
+    def _tmux(self, *args, check=True):
+        env = dict(os.environ)
+        env.pop("TMUX", None)
+        p = subprocess.run(["tmux", "-u", "-L", self.socket, *args], capture_output=True,
+                           env=env, timeout=DEFAULT_TIMEOUT)
+        if check and p.returncode != 0:
+            raise RuntimeError("tmux %s: %s" % (" ".join(args), p.stderr.decode(errors="replace")))
+        return p.stdout.decode("utf-8", errors="replace")
+
+    def pane_flag(self, name):
+        """A tmux format variable of the pane, e.g. 'pane_dead', 'alternate_on',
+        'cursor_flag', 'pane_dead_status', 'cursor_x'."""
+        return self._tmux("display-message", "-p", "-t", self.session, "#{%s}" % name,
+                          check=False).strip()
+
+    def pid(self):
+        """Process id of the binary (with keep_pane: the shell's child)."""
+        value = self.pane_flag("pane_pid")
+        if not value.isdigit():
+            return None
+        if not self.keep_pane:
+            return int(value)
+        children = _children(int(value))
+        return children[0] if children else None
+
+    def alive(self):
+        return self.pane_flag("pane_dead") == "0"
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the binary has ended; returns its exit status (None
+        when a signal ended it)."""
+        if self.keep_pane:
+            found = wait_until(lambda: re.search(r"\[exit (\d+)\]", self.text()), timeout,
+                               what="the program to end", describe=self.text)
+            return int(found.group(1))
+
+        def dead():
+            if self.pane_flag("pane_dead") != "1":
+                return None
+            status = self.pane_flag("pane_dead_status")
+            if status.isdigit():
+                return ("status", int(status))
+            return ("signal", None) if self.pane_flag("pane_dead_signal") else None
+        return wait_until(dead, timeout, what="the program to end", describe=self.text)[1]
+
+    def signal(self, sig):
+        os.kill(self.pid(), sig)
+
+    def resize(self, columns, rows):
+        self._tmux("resize-window", "-t", self.session, "-x", str(columns), "-y", str(rows))
+
+    # -- screen ------------------------------------------------------------
+
+    def screen(self, colours=False):
+        """The pane as a list of lines (rows), trailing blanks kept only
+        with colours; with colours the lines carry SGR escape sequences."""
+        args = ["capture-pane", "-p", "-t", self.session]
+        if colours:
+            args.append("-e")
+        out = self._tmux(*args, check=False)
+        lines = out.split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        return lines
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def row(self, y):
+        """Line y (from 1) padded to the full width."""
+        lines = self.screen()
+        line = lines[y - 1] if 0 < y <= len(lines) else ""
+        return line.ljust(self.columns)
+
+    def region(self, left, top, right, bottom):
+        """The rectangle's text, lines joined by newlines (positions from 1)."""
+        lines = self.screen()
+        out = []
+        for y in range(top, bottom + 1):
+            line = (lines[y - 1] if y <= len(lines) else "").ljust(self.columns)
+            out.append(line[left - 1:right])
+        return "\n".join(out)
+
+    def wait_for_text(self, text, timeout=DEFAULT_TIMEOUT, where=None):
+        """Waits until text shows (inside the region `where` = (l, t, r, b) if given)."""
+        def look():
+            hay = self.region(*where) if where else self.text()
+            return text in hay
+        return wait_until(look, timeout, what=repr(text), describe=self.text)
+
+    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition"):
+        return wait_until(predicate, timeout, what=what, describe=self.text)
+
+    # -- keys ----------------------------------------------------------------
+
+    def keys(self, *names):
+        """tmux key names, each sent on its own with a short pause, so that
+        Esc followed by a letter is not taken for Alt+letter."""
+        for name in names:
+            self._tmux("send-keys", "-t", self.session, name)
+            time.sleep(0.08)
+
+    def type_text(self, text):
+        self._tmux("send-keys", "-t", self.session, "-l", text)
+
+    # -- line --------------------------------------------------------------
+
+    def send(self, data):
+        """Bytes from the peer to the station."""
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        view = memoryview(data)
+        while view:
+            select.select([], [self.peer_fd], [], DEFAULT_TIMEOUT)
+            n = os.write(self.peer_fd, view)
+            view = view[n:]
+
+    def recv(self, timeout=1.0, n=None):
+        """Bytes the station sent within timeout (stops early once n arrived)."""
+        got = b""
+        deadline = time.monotonic() + timeout
+        while n is None or len(got) < n:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([self.peer_fd], [], [], left)
+            if not ready:
+                break
+            try:
+                got += os.read(self.peer_fd, 4096)
+            except BlockingIOError:
+                pass
+        return got
+
+    def recv_until(self, pattern, timeout=DEFAULT_TIMEOUT):
+        """Bytes up to and including the first `pattern`; TimeoutError if it
+        does not come."""
+        got = b""
+        deadline = time.monotonic() + timeout
+        while pattern not in got:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no %r from the station; got %r" % (pattern, got))
+            got += self.recv(min(left, 0.2))
+        return got
+
+    def drain(self, quiet=0.3):
+        """Everything the station sends until it stays quiet for `quiet` s."""
+        got = b""
+        while True:
+            chunk = self.recv(quiet)
+            if not chunk:
+                return got
+            got += chunk
+
+
+def _children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return sorted(found)
+
+
+def _process_exists(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    # A zombie still answers; look at its state.
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False

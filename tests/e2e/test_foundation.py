@@ -1,0 +1,150 @@
+"""The station as a whole: screen, line, ending, errors on the command line."""
+
+import os
+import signal
+import sys
+import unittest
+
+import harness
+from harness import Station, run_plain
+
+BINARY = None
+
+MESSAGES = (2, 20, 56, 48)  # the message window, inside the frame
+NO_UTF8_LOCALE = {"LC_ALL": "C"}
+
+
+class Screen(unittest.TestCase):
+    def test_frame_and_titles_in_a_plain_c_locale(self):
+        with Station(BINARY, env=NO_UTF8_LOCALE, unset_env=["LANG"]) as st:
+            st.wait_for_text(" MENUE ")
+            lines = st.screen()
+            self.assertEqual(len(lines), 50)
+            self.assertEqual(st.row(1)[0], "\u250c")
+            self.assertEqual(st.row(1)[79], "\u2510")
+            self.assertEqual(st.row(1)[9:18], " EMPFANG ")
+            self.assertEqual(st.row(10)[9:17], " SENDEN ")
+            self.assertEqual(st.row(10)[0] + st.row(10)[79], "\u251c\u2524")
+            self.assertEqual(st.row(19)[9:18], " MELDUNG ")
+            self.assertEqual(st.row(19)[61:68], " MENUE ")
+            self.assertEqual(st.row(19)[56], "\u252c")
+            self.assertEqual(st.row(49)[0] + st.row(49)[56] + st.row(49)[79], "\u2514\u2534\u2518")
+            for y in (2, 30, 48):
+                self.assertEqual(st.row(y)[0] + st.row(y)[79], "\u2502\u2502", "line %d" % y)
+            self.assertEqual(st.row(30)[56], "\u2502")
+            self.assertEqual(st.row(5)[30], " ")  # nothing else drawn in the monitors
+            self.assertEqual(st.row(50).strip(), "")
+
+    def test_colours_are_the_pc_colours(self):
+        with Station(BINARY) as st:
+            st.wait_for_text(" MENUE ")
+            coloured = st.screen(colours=True)
+            # Frame in cyan; the message window black on light grey.
+            self.assertRegex(coloured[0], r"\x1b\[(?:[0-9;]*;)?36[;m](?:\x1b\[[0-9;]*m)*\u250c")
+            self.assertRegex(coloured[29], r"\x1b\[(?:[0-9;]*;)?47[;m]")
+
+    def test_small_terminal_shows_a_notice_until_it_is_large_enough(self):
+        with Station(BINARY) as st:
+            st.wait_for_text(" MENUE ")
+            st.resize(70, 40)
+            st.wait_for_text("zu klein")
+            self.assertIn("80 x 50", st.text())
+            st.send(b"WHILE-SMALL")  # the station goes on meanwhile
+            st.resize(80, 50)
+            st.wait_for_text(" MENUE ")
+            st.wait_for_text("WHILE-SMALL", where=MESSAGES)
+            self.assertNotIn("zu klein", st.text())
+            self.assertEqual(st.row(49)[0], "\u2514")
+
+
+class Line(unittest.TestCase):
+    def test_bytes_from_the_peer_appear_in_the_message_window(self):
+        with Station(BINARY) as st:
+            st.wait_for_text(" MELDUNG ")
+            st.send(b"HALLO \x84\x94\x81")
+            st.wait_for_text("HALLO \u00e4\u00f6\u00fc", where=MESSAGES)
+            # A control byte from the line never reaches the terminal raw.
+            st.send(b"\x1b[2J\x07")
+            st.wait_for_text(" 1B", where=MESSAGES)
+            self.assertEqual(st.row(1)[9:18], " EMPFANG ")
+
+
+class Ending(unittest.TestCase):
+    def assert_ended_cleanly(self, st):
+        self.assertEqual(st.wait_exit(), 0)
+        st.wait_for_text("speed")  # the settings the shell found afterwards
+        self.assertEqual(st.pane_flag("alternate_on"), "0")
+        self.assertEqual(st.pane_flag("cursor_flag"), "1")
+        settings = st.text().split()
+        for flag in ("icanon", "echo", "isig", "icrnl", "opost"):
+            self.assertIn(flag, settings)
+        self.assertNotIn(" MELDUNG ", st.text())
+        self.assertFalse(os.path.lexists(st.link), "link left behind")
+
+    def test_esc_then_j_ends_the_program(self):
+        with Station(BINARY, keep_pane=True) as st:
+            st.wait_for_text(" MENUE ")
+            st.keys("Escape")
+            st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES)
+            st.keys("J")
+            self.assert_ended_cleanly(st)
+
+    def test_other_key_declines_and_the_menu_comes_back(self):
+        with Station(BINARY, keep_pane=True) as st:
+            st.wait_for_text(" MENUE ")
+            st.keys("Escape")
+            st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES)
+            st.keys("x")
+            st.wait_until(lambda: "ABBRUCH" not in st.text(), what="the question to go")
+            self.assertTrue(st.alive())
+            st.keys("Escape")
+            st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES)
+            st.keys("j")
+            self.assert_ended_cleanly(st)
+
+    def test_sigterm_ends_like_j(self):
+        with Station(BINARY, keep_pane=True) as st:
+            st.wait_for_text(" MENUE ")
+            st.signal(signal.SIGTERM)
+            self.assert_ended_cleanly(st)
+
+
+class CommandLine(unittest.TestCase):
+    def test_device_that_cannot_be_opened(self):
+        status, out, err = run_plain(BINARY, "--com2", "/nonexistent/ttyUSB7")
+        self.assertNotEqual(status, 0)
+        self.assertIn("COM2", err)
+        self.assertIn("/nonexistent/ttyUSB7", err)
+        self.assertIn("No such file or directory", err)
+        self.assertEqual(out, "")  # the screen was never touched
+
+    def test_mistakes_exit_with_status_2(self):
+        for args in (["--com9", "x"], ["--com2"], ["--bogus"]):
+            status, out, err = run_plain(BINARY, *args)
+            self.assertEqual(status, 2, args)
+            self.assertIn("--help", err)
+            self.assertEqual(out, "")
+
+    def test_help(self):
+        status, out, _ = run_plain(BINARY, "--help")
+        self.assertEqual(status, 0)
+        for words in ("--com1", "--com4", "pty:PATH", "port busy", "once a second"):
+            self.assertIn(words, out)
+
+    def test_device_held_by_another_station_is_busy(self):
+        master, slave = os.openpty()
+        try:
+            device = os.ttyname(slave)
+            with Station(BINARY, com2=False, args=["--com1", device]) as first:
+                first.wait_for_text(" MENUE ")
+                status, _, err = run_plain(BINARY, "--com1", device)
+                self.assertNotEqual(status, 0)
+                self.assertIn("COM1: %s: port busy" % device, err)
+        finally:
+            os.close(master)
+            os.close(slave)
+
+
+if __name__ == "__main__":
+    BINARY = harness.binary_from_argv()
+    unittest.main(verbosity=2)
