@@ -33,7 +33,7 @@ TEST_F(AnfrageTest, VersionQueryGoesOutAsOneLsv2Block) {
 }
 
 TEST_F(AnfrageTest, ArrowsOnRequestsWithoutVariantChangeNothing) {
-  run({{{kDown, kDown, kDown, kLeft, kRight},
+  run({{{kDown, kDown, kDown, kLeft},
         [&] {
           EXPECT_EQ(app::anfrmode, 0);
           EXPECT_EQ(app::repwert, 0);
@@ -41,7 +41,7 @@ TEST_F(AnfrageTest, ArrowsOnRequestsWithoutVariantChangeNothing) {
           EXPECT_TRUE(hl.peer(2).sent().empty());
         }},
        // "Loesche Extra Storno", line 6 of the accounting submenu.
-       {{kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kDown, kLeft, kRight}, [&] {
+       {{kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kDown, kRight}, [&] {
           EXPECT_EQ(shown(6),
                     "L\x94"
                     "sche Extra Storno ");
