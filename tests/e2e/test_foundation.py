@@ -36,12 +36,17 @@ class Screen(unittest.TestCase):
             self.assertEqual(st.row(50).strip(), "")
 
     def test_colours_are_the_pc_colours(self):
-        with Station(BINARY) as st:
-            st.wait_for_text(" MENUE ")
-            coloured = st.screen(colours=True)
-            # Frame in cyan; the message window black on light grey.
-            self.assertRegex(coloured[0], r"\x1b\[(?:[0-9;]*;)?36[;m](?:\x1b\[[0-9;]*m)*\u250c")
-            self.assertRegex(coloured[29], r"\x1b\[(?:[0-9;]*;)?47[;m]")
+        sgr = r"(?:\x1b\[[0-9;]*m)*"
+        # The highlighted menu line is yellow (PC 14) on blue: a bright colour
+        # where the terminal has 16, bold brown (ANSI 3) where it has 8.
+        for term, yellow in (("tmux-256color", "93"), ("screen", "1m\x1b\[33")):
+            with self.subTest(term=term), Station(BINARY, env={"TERM": term}) as st:
+                st.wait_for_text(" MENUE ")
+                coloured = st.screen(colours=True)
+                # Frame in cyan on black; the message window black on light grey.
+                self.assertRegex(coloured[0], r"\x1b\[36m" + sgr + r"\u250c")
+                self.assertRegex(coloured[29], r"\u2502\x1b\[30m\x1b\[47m ")
+                self.assertRegex(coloured[20], r"\x1b\[" + yellow + r"m\x1b\[44mPC-COM")
 
     def test_small_terminal_shows_a_notice_until_it_is_large_enough(self):
         with Station(BINARY) as st:
@@ -71,7 +76,7 @@ class Line(unittest.TestCase):
 
 class Ending(unittest.TestCase):
     def assert_ended_cleanly(self, st):
-        self.assertEqual(st.wait_exit(), 0)
+        self.assertEqual(st.wait_exit(), 0, st.text())
         st.wait_for_text("speed")  # the settings the shell found afterwards
         self.assertEqual(st.pane_flag("alternate_on"), "0")
         self.assertEqual(st.pane_flag("cursor_flag"), "1")
@@ -102,11 +107,28 @@ class Ending(unittest.TestCase):
             st.keys("j")
             self.assert_ended_cleanly(st)
 
-    def test_sigterm_ends_like_j(self):
+    def test_termination_signals_end_like_j(self):
+        for how in ("SIGTERM", "SIGHUP", "C-c"):
+            with self.subTest(how), Station(BINARY, keep_pane=True) as st:
+                st.wait_for_text(" MENUE ")
+                if how == "C-c":
+                    st.keys("C-c")
+                else:
+                    st.signal(getattr(signal, how))
+                self.assert_ended_cleanly(st)
+
+    def test_crash_gives_the_terminal_back(self):
         with Station(BINARY, keep_pane=True) as st:
             st.wait_for_text(" MENUE ")
-            st.signal(signal.SIGTERM)
-            self.assert_ended_cleanly(st)
+            st.signal(signal.SIGSEGV)
+            self.assertEqual(st.wait_exit(), 128 + signal.SIGSEGV)
+            st.wait_for_text("speed")
+            self.assertEqual(st.pane_flag("alternate_on"), "0")
+            self.assertEqual(st.pane_flag("cursor_flag"), "1")
+            settings = st.text().split()
+            for flag in ("icanon", "echo", "isig"):
+                self.assertIn(flag, settings)
+            self.assertFalse(os.path.lexists(st.link), "link left behind")
 
 
 class CommandLine(unittest.TestCase):
