@@ -2,7 +2,7 @@
 
 import os
 import signal
-import sys
+import tempfile
 import unittest
 
 import harness
@@ -72,6 +72,42 @@ class Line(unittest.TestCase):
             st.send(b"\x1b[2J\x07")
             st.wait_for_text(" 1B", where=MESSAGES)
             self.assertEqual(st.row(1)[9:18], " EMPFANG ")
+
+
+    def test_device_that_goes_away_is_used_again_when_back(self):
+        def plug_in():
+            master, slave = os.openpty()
+            return master, slave, os.ttyname(slave)
+
+        def holds(st, device):
+            fds = "/proc/%d/fd" % st.pid()
+            return any(os.path.realpath(os.path.join(fds, fd)) == device for fd in os.listdir(fds))
+
+        master, slave, device = plug_in()
+        with tempfile.TemporaryDirectory() as d:
+            link = os.path.join(d, "ttyUSB0")  # the device's name
+            os.symlink(device, link)
+            with Station(BINARY, com2=False, args=["--com2", link]) as st:
+                st.wait_for_text(" MENUE ")
+                os.write(master, b"EINS")
+                st.wait_for_text("EINS", where=MESSAGES)
+
+                os.close(master)  # pulled out
+                os.close(slave)
+                st.wait_until(lambda: not holds(st, device), what="the device to be let go")
+                before = st.text()
+                self.assertTrue(st.alive())
+
+                master, slave, device = plug_in()
+                os.unlink(link)
+                os.symlink(device, link)
+                st.wait_until(lambda: holds(st, device), what="the device to be taken again")
+                os.write(master, b"ZWEI")
+                st.wait_for_text("EINSZWEI", where=MESSAGES)
+                # Nothing about it on the screen.
+                self.assertEqual(st.text().replace("EINSZWEI", "EINS    "), before)
+                os.close(master)
+                os.close(slave)
 
 
 class Ending(unittest.TestCase):
