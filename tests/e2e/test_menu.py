@@ -1,0 +1,80 @@
+"""The menu driven with real key presses: a version query on the line, the
+abort question declined and accepted."""
+
+import os
+import re
+import time
+import unittest
+
+import harness
+from harness import Station
+
+BINARY = None
+
+MESSAGES = (2, 20, 56, 48)
+SEND_MONITOR = (2, 11, 79, 18)
+MENU = (59, 21, 78, 30)  # the ten lines of the top menu
+
+
+def recv_exactly(st, n, timeout=5.0):
+    data = b""
+    deadline = time.monotonic() + timeout
+    while len(data) < n and time.monotonic() < deadline:
+        data += st.recv(timeout=0.5, n=n - len(data))
+    return data
+
+
+def menu_lines(st):
+    return st.region(*MENU).split("\n")
+
+
+class VersionQuery(unittest.TestCase):
+    def test_version_query_then_abort_question(self):
+        with Station(BINARY) as st:
+            st.wait_for_text("PC-COM:            2", where=MENU)
+            self.assertEqual(menu_lines(st)[1], "Baud Rate:      9600")
+
+            # A parameter to survive the declined question: the baud rate.
+            st.keys("Down", "4", "8", "0", "0", "Enter")
+            st.wait_for_text("Baud Rate:      4800", where=MENU)
+
+            st.keys("Down", "Down")
+            st.wait_until(lambda: re.search(r"\x1b\[44mVERSION-Anfragen",
+                                            st.screen(colours=True)[23]),
+                          what="the version line highlighted")
+            st.drain()
+            st.keys("Enter")
+
+            self.assertEqual(st.recv_until(b"\x05"), b"\x05")
+            st.send(b"\x100")
+            # STX, the text, ETX and the check character 0x05.
+            self.assertEqual(recv_exactly(st, 13), b"\x020005130001\x03\x05")
+            st.send(b"\x101")
+            self.assertEqual(st.recv_until(b"\x04"), b"\x04")
+
+            st.wait_for_text("EOT", where=SEND_MONITOR)
+            monitor = " ".join(st.region(*SEND_MONITOR).split())
+            self.assertRegex(monitor,
+                             r"ENQ.*DLE.*0.*STX.*0005130001.*ETX.*05.*DLE.*1.*EOT")
+            self.assertEqual(menu_lines(st)[3], "VERSION-Anfragen    ")  # nothing opened
+
+            st.keys("Escape")
+            st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES)
+            st.keys("n")
+            st.wait_until(lambda: "ABBRUCH" not in st.region(*MESSAGES),
+                          what="the question to go")
+            st.wait_until(lambda: re.search(r"\x1b\[44mPC-COM", st.screen(colours=True)[20]),
+                          what="the top menu from its first line")
+            self.assertEqual(menu_lines(st)[1], "Baud Rate:      4800")
+            self.assertTrue(st.alive())
+
+            st.keys("Escape")
+            st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES)
+            st.keys("J")
+            self.assertEqual(st.wait_exit(), 0)
+            self.assertFalse(os.path.lexists(st.link), "link left behind")
+
+
+if __name__ == "__main__":
+    BINARY = harness.binary_from_argv()
+    unittest.main(verbosity=2)
