@@ -3,6 +3,7 @@
 // wall clock and the idle wait.
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,13 @@ int main(int argc, char** argv) {
     } catch (const platform::Shutdown&) {
       // Asked twice: the port is released below all the same.
     }
+  } catch (const std::exception& e) {
+    // Said on the restored terminal, not into the screen.
+    platform::set_display(nullptr);
+    platform::set_key_source(nullptr);
+    terminal.reset();
+    std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+    return 1;
   }
   platform::set_display(nullptr);
   platform::set_key_source(nullptr);
