@@ -30,7 +30,9 @@ def menu_lines(st):
 
 class VersionQuery(unittest.TestCase):
     def test_version_query_then_abort_question(self):
-        with Station(BINARY) as st:
+        # keep_pane: the shell reports the exit status; without it tmux at times
+        # leaves the ended binary unreaped and never marks the pane dead.
+        with Station(BINARY, keep_pane=True) as st:
             st.wait_for_text("PC-COM:            2", where=MENU)
             self.assertEqual(menu_lines(st)[1], "Baud Rate:      9600")
 
