@@ -13,7 +13,6 @@ namespace {
 
 using namespace linetest;
 
-const std::string kEnq(1, ENQ), kNak(1, NAK), kEot(1, EOT);
 constexpr int kKey = 'k';
 
 std::vector<Step> repeat(const Step& s, int n) { return std::vector<Step>(n, s); }

@@ -23,6 +23,7 @@ namespace linetest {
 inline constexpr char ENQ = 0x05, STX = 0x02, ETX = 0x03, EOT = 0x04, DLE = 0x10, NAK = 0x15;
 inline const std::string kAck0 = {DLE, '0'};
 inline const std::string kAck1 = {DLE, '1'};
+inline const std::string kEnq(1, ENQ), kNak(1, NAK), kEot(1, EOT);
 
 inline std::string block(const std::string& text) {
   std::uint8_t bcc = ETX;
