@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/params.h"
 #include "tests/support/station.h"
@@ -71,6 +72,76 @@ TEST_F(MenuTest, EachHeaderOpensItsSubmenuAndEscReturnsToIt) {
             EXPECT_TRUE(highlighted(c.downs));
             EXPECT_EQ(rows_shown(), 10);
             EXPECT_EQ(shown(0), "PC-COM:            2");
+          }}});
+    ui::menue_init();
+  }
+}
+
+std::string pad(const std::string& t) { return t + std::string(20 - t.size(), ' '); }
+
+struct SubmenuScreen {
+  int header;
+  std::vector<std::string> lines;  // as typed here, filled to 20 on comparing
+};
+
+// Every line of every submenu with the start values: the table's levels,
+// actions, parameters and texts together.
+TEST_F(MenuTest, SubmenusShowEveryLineWithTheStartValues) {
+  const std::string tisch = "Tisch Nr.:         0", kel = "Kellner:           1",
+                    art = "Artikel Nr.:       1",
+                    stk =
+                        "St\x81"
+                        "ck:             1";
+  const std::string opclr =
+      "l\x94"
+      "sche & \x94"
+      "ffne Ti  0";
+  const SubmenuScreen menus[] = {
+      {4,
+       {"      GARNO 4", "Ges.Sparten  Abr.TAG",
+        "L\x94"
+        "sche Sparten   TAG",
+        "Alle Kellner Abr.TAG",
+        "L\x94"
+        "sche alle Kell TAG",
+        "L\x94"
+        "sche gesamt    TAG",
+        "L\x94"
+        "sche Extra Storno",
+        "Kel.Sparten  TAG   1",
+        "Kel.l\x94"
+        "schen  TAG   1"}},
+      {5,
+       {"      GARNO 4", "BON-Anfragen", "BON-Senden", "Tisch:     Automatic", kRule,
+        "Credit Gruppe:     0", "Credit Node:       0", kRule, kel, tisch, art, stk, kRule,
+        "Anfrage:  TEST     0",
+        "L\x94"
+        "sche Daten       0",
+        opclr}},
+      {7,
+       {"  TOLV 600", kRule, tisch, kel, art, stk, kRule,
+        "Credit aufz\x84"
+        "hlen   1",
+        "L\x94"
+        "sche gesamt    TAG"}},
+      {8,
+       {"      MIRAX", kRule, tisch, kel, art, stk, kRule, "BON-Anfragen", opclr,
+        "Credit aufz\x84"
+        "hlen   1",
+        "Tag l\x94"
+        "schen"}},
+      {9,
+       {"   KAV + CHK", kRule, tisch, kel, art, stk, kRule, "BON-Anfragen", opclr,
+        "Credit Stk. aufz.  1"}},
+  };
+  for (const SubmenuScreen& m : menus) {
+    SCOPED_TRACE(m.header);
+    std::vector<int> k(std::size_t(m.header), kDown);
+    k.push_back(kEnter);
+    run({{k, [&] {
+            ASSERT_EQ(active().anz, int(m.lines.size()));
+            for (std::size_t i = 0; i < m.lines.size(); ++i)
+              EXPECT_EQ(shown(int(i)), pad(m.lines[i])) << "line " << i;
           }}});
     ui::menue_init();
   }
