@@ -1,0 +1,219 @@
+// LSV2 exchanges over a real pseudo-terminal. The peer is plain POSIX code on
+// the slave side; it runs whenever the station idles, so there is no thread.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/state.h"
+#include "app/ttst.h"
+#include "platform/host/pty.h"
+#include "platform/machine.h"
+#include "serial/lsv2.h"
+#include "serial/monitor.h"
+#include "serial/uart.h"
+#include "ui/fkey.h"
+#include "ui/screen.h"
+
+namespace {
+
+struct TimedOut {};
+
+// The other station: answers each step once it has read exactly the bytes
+// the step expects, and checks the block check character of every block it
+// receives itself.
+class PeerStation {
+ public:
+  struct Step {
+    std::string expect, answer;
+  };
+  explicit PeerStation(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+  void attach(int fd) { fd_ = fd; }
+  void say(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void run() {
+    char buf[256];
+    ssize_t n;
+    bool heard_any = false;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) {
+      heard_any = true;
+      for (ssize_t i = 0; i < n; ++i) heard(buf[i]);
+    }
+    if (!heard_any && quiet) quiet();
+  }
+  // Called when the line was quiet since the last run.
+  std::function<void()> quiet;
+  std::size_t next_step() const { return next_; }
+  const std::string& transcript() const { return transcript_; }
+  std::string expected() const {
+    std::string all;
+    for (const Step& s : steps_) all += s.expect;
+    return all;
+  }
+  bool finished() const { return next_ == steps_.size(); }
+
+ private:
+  void heard(char c) {
+    transcript_.push_back(c);
+    got_.push_back(c);
+    if (next_ < steps_.size() && got_ == steps_[next_].expect) {
+      const std::string answer = steps_[next_++].answer;
+      got_.clear();
+      if (!answer.empty()) say(answer);
+    }
+  }
+
+  int fd_ = -1;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::string got_, transcript_;
+};
+
+// Waits for the master side as the host's idle wait would, but lets the
+// peer run first, and gives up after a few seconds.
+class PeerIdler : public platform::Idler {
+ public:
+  PeerIdler(PeerStation& peer, int master) : peer_(peer), master_(master) {}
+  void idle(int /*timeout_ms*/) override {
+    peer_.run();
+    pollfd p{master_, POLLIN, 0};
+    ::poll(&p, 1, 10);
+    if (std::chrono::steady_clock::now() > deadline_) throw TimedOut{};
+  }
+
+ private:
+  PeerStation& peer_;
+  int master_;
+  std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(5);
+};
+
+std::string block(const std::string& text) {
+  std::uint8_t bcc = 0x03;
+  for (char c : text) bcc ^= static_cast<std::uint8_t>(c);
+  return "\x02" + text + "\x03" + static_cast<char>(bcc);
+}
+
+const std::string kEnq = "\x05",
+                  kAck0 =
+                      "\x10"
+                      "0",
+                  kAck1 =
+                      "\x10"
+                      "1",
+                  kEot = "\x04", kNak = "\x15";
+
+class OverPty : public ::testing::Test {
+ protected:
+  void start(std::vector<PeerStation::Step> steps) {
+    char name[] = "/tmp/pruefplatz-lsv2-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    std::string error;
+    auto line = platform::host::PtyLine::open(dir_ + "/com2", error);
+    ASSERT_TRUE(line) << error;
+    const int master = line->wait_fd();
+    platform::reset_machine();
+    platform::attach_line(2, std::move(line));
+    slave_ = ::open((dir_ + "/com2").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(slave_, 0);
+    peer_ = std::make_unique<PeerStation>(std::move(steps));
+    peer_->attach(slave_);
+    idler_ = std::make_unique<PeerIdler>(*peer_, master);
+    platform::set_idler(idler_.get());
+
+    ui::ungetflag = 0;
+    ui::scr_init();
+    ui::win_init(0, 2, 2, 79, 9, 0, 2);
+    ui::win_init(1, 2, 11, 79, 18, 0, 5);
+    ui::win_init(2, 2, 20, 56, 48, 7, 0);
+    ui::win_init(3, 58, 20, 79, 48, 11, 0);
+    serial::comact = 0;
+    serial::chsio(9600, 2);
+    serial::protokoll = 0;
+    serial::rx = serial::tx = 0;
+    app::reptime = app::repwert = 0;
+  }
+  void TearDown() override {
+    serial::drop_sio();
+    serial::comact = 0;
+    platform::set_idler(nullptr);
+    if (slave_ >= 0) ::close(slave_);
+    platform::attach_line(2, nullptr);
+    platform::reset_machine();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+
+  // The station sends last; let the peer hear it.
+  void drain() {
+    for (int i = 0; i < 20 && !peer_->finished(); ++i) {
+      ::usleep(5000);
+      peer_->run();
+    }
+  }
+
+  std::string dir_;
+  int slave_ = -1;
+  std::unique_ptr<PeerStation> peer_;
+  std::unique_ptr<PeerIdler> idler_;
+};
+
+TEST_F(OverPty, SendsABlock) {
+  start({{kEnq, kAck0}, {block("0005130001"), kAck1}, {kEot, ""}});
+  EXPECT_EQ(serial::tx_lsv2("0005130001"), 0);
+  drain();
+  EXPECT_EQ(peer_->transcript(), peer_->expected());
+  EXPECT_TRUE(peer_->finished());
+}
+
+TEST_F(OverPty, SendsAfterRefusedBids) {
+  start({{kEnq, kNak}, {kEnq, kNak}, {kEnq, kAck0}, {block("0018"), kAck1}, {kEot, ""}});
+  EXPECT_EQ(serial::tx_lsv2("0018"), 0);
+  drain();
+  EXPECT_EQ(peer_->transcript(), peer_->expected());
+}
+
+TEST_F(OverPty, ReceivesABlock) {
+  start({{kAck0, block("0123 ABC")}, {kAck1, kEot}});
+  peer_->say(kEnq);
+  EXPECT_EQ(serial::rx_lsv2(app::rbuff, app::kRbuffSize), 0);
+  EXPECT_STREQ(app::rbuff, "0123 ABC");
+  EXPECT_EQ(peer_->transcript(), peer_->expected());
+  EXPECT_EQ(serial::rx, 0);
+}
+
+TEST_F(OverPty, PollTakesTheFirstEnqAsTheFamilyThenReceivesBlocks) {
+  // The first bid goes unanswered; the peer bids again after a pause.
+  start({{kAck0, block("0018")}, {kAck1, kEot}, {kAck0, block("99")}, {kAck1, kEot}});
+  std::size_t bid_for = 99;
+  peer_->quiet = [&] {
+    // Bid again when the station is quiet and the peer waits for DLE '0'.
+    const std::size_t step = peer_->next_step();
+    if ((step == 0 || step == 2) && bid_for != step) {
+      bid_for = step;
+      peer_->say(kEnq);
+    }
+  };
+  peer_->say(kEnq);
+  std::vector<std::string> got;
+  for (int polls = 0; got.size() < 2 && polls < 4; ++polls) {
+    if (app::ttst() == app::kEvLsv2) got.emplace_back(app::rbuff);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"0018", "99"}));
+  EXPECT_EQ(peer_->transcript(), peer_->expected());
+}
+
+}  // namespace
