@@ -19,9 +19,9 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
     server (-L), the binary with "--com2 pty:<tmp>/com2" (unless com2 is
     False) plus args, and the peer end of that link opened raw.
     env adds variables for the binary; unset_env removes them (e.g. LANG).
-    keep_pane: the binary runs under a shell that, once it has ended,
-    prints "[exit N]" and the terminal settings (stty -a) and stays, so
-    that the terminal it left behind can be inspected.
+    keep_pane: once the binary has ended, the pane's shell prints
+    "[exit N]" and the terminal settings (stty -a) and stays, so that the
+    terminal the binary left behind can be inspected.
   Line:  send(data), recv(timeout, n), recv_until(pattern, timeout),
          drain(quiet), link, peer_fd
   Screen: screen(colours=False) -> list of lines, text(), row(y),
@@ -29,8 +29,9 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
          wait_until(predicate, timeout, what)
   Keys:  keys(*names) (tmux names: "Escape", "Enter", "Down", "F1", "j"),
          type_text(text) (literal)
-  Process: pid(), alive(), wait_exit(timeout) -> exit status, pane_flag(name),
-         resize(columns, rows), signal(sig)
+  Process: pid(), alive(), wait_exit(timeout) -> exit status (128 + n after
+         signal n), exit_status(), pane_flag(name), resize(columns, rows),
+         signal(sig)
 run_plain(binary, *args, timeout) -> (status, stdout, stderr) without tmux.
 """
 
@@ -103,6 +104,7 @@ class Station:
         self.link = None
         self.peer_fd = None
         self.socket = None
+        self.status_file = None
         self.session = "station"
 
     # -- life cycle ------------------------------------------------------
@@ -134,9 +136,13 @@ class Station:
             command += ["-u", name]
         command += ["%s=%s" % kv for kv in self.env.items()]
         command += [self.binary] + args
-        line = " ".join(shlex.quote(c) for c in command)
+        # The pane's shell notes the exit status in a file: tmux itself at
+        # times marks the pane dead before it has reaped the program.
+        self.status_file = os.path.join(self.dir, "exit-status")
+        line = "%s; s=$?; echo $s > %s" % (" ".join(shlex.quote(c) for c in command),
+                                         shlex.quote(self.status_file))
         if self.keep_pane:
-            line = "%s; echo \"[exit $?]\"; stty -a; exec sleep 3600" % line
+            line += '; echo "[exit $s]"; stty -a; exec sleep 3600'
         self._tmux("-f", conf, "new-session", "-d", "-s", self.session,
                    "-x", str(self.columns), "-y", str(self.rows), line)
         if self.com2 and wait_link:
@@ -184,34 +190,35 @@ class Station:
                           check=False).strip()
 
     def pid(self):
-        """Process id of the binary (with keep_pane: the shell's child)."""
+        """Process id of the binary (the child of the pane's shell), None
+        once it has ended."""
         value = self.pane_flag("pane_pid")
-        if not value.isdigit():
+        if not value.isdigit() or self.exit_status() is not None:
             return None
-        if not self.keep_pane:
-            return int(value)
-        children = _children(int(value))
-        return children[0] if children else None
+        try:
+            children = wait_until(lambda: _children(int(value)), timeout=2,
+                                  what="the program to start")
+        except TimeoutError:
+            return None
+        return children[0]
+
+    def exit_status(self):
+        """The binary's exit status (128 + n for signal n), None while it runs."""
+        try:
+            with open(self.status_file) as f:
+                text = f.read().strip()
+        except (OSError, TypeError):
+            return None
+        return int(text) if text.isdigit() else None
 
     def alive(self):
-        return self.pane_flag("pane_dead") == "0"
+        return self.exit_status() is None and self.pane_flag("pane_pid") != ""
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
-        """Waits until the binary has ended; returns its exit status (None
-        when a signal ended it)."""
-        if self.keep_pane:
-            found = wait_until(lambda: re.search(r"\[exit (\d+)\]", self.text()), timeout,
-                               what="the program to end", describe=self.text)
-            return int(found.group(1))
-
-        def dead():
-            if self.pane_flag("pane_dead") != "1":
-                return None
-            status = self.pane_flag("pane_dead_status")
-            if status.isdigit():
-                return ("status", int(status))
-            return ("signal", None) if self.pane_flag("pane_dead_signal") else None
-        return wait_until(dead, timeout, what="the program to end", describe=self.text)[1]
+        """Waits until the binary has ended; returns its exit status."""
+        wait_until(lambda: self.exit_status() is not None, timeout, what="the program to end",
+                   describe=self.text)
+        return self.exit_status()
 
     def signal(self, sig):
         os.kill(self.pid(), sig)
