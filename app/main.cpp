@@ -31,14 +31,18 @@ void start_values() {
   t600mode = 0;
 }
 
-void main() {
-  start_values();
-
+void open_screen() {
   ui::scr_init();
   ui::win_init(0, 2, 2, 79, 9, 0, 2);      // receive monitor
   ui::win_init(1, 2, 11, 79, 18, 0, 5);    // send monitor
   ui::win_init(2, 2, 20, 56, 48, 7, 0);    // messages
   ui::win_init(3, 58, 20, 79, 48, 11, 0);  // menu
+}
+
+void main() {
+  start_values();
+
+  open_screen();
 
   serial::chsio(serial::baud, 2);
 

@@ -10,6 +10,7 @@
 #include "serial/lsv2.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
+#include "ui/fkey.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 
@@ -18,16 +19,6 @@ namespace app {
 std::int16_t end;
 
 namespace {
-
-constexpr std::int16_t kTab = 9;
-constexpr std::int16_t kEnter = 13;
-constexpr std::int16_t kEsc = 27;
-constexpr std::int16_t kHome = 0x147;
-constexpr std::int16_t kUp = 0x148;
-constexpr std::int16_t kPgUp = 0x149;
-constexpr std::int16_t kEndKey = 0x14F;
-constexpr std::int16_t kDown = 0x150;
-constexpr std::int16_t kPgDn = 0x151;
 
 constexpr std::int16_t kMessageWindow = 2;
 constexpr std::int16_t kLsv2Node = 55;  // TOLV 500 terminals
@@ -205,12 +196,12 @@ void menue() {
     ui::edi_win(&ps.R);
 
     switch (ttst()) {
-      case kTab:
+      case ui::kKeyTab:
         break;
-      case kEnter:
+      case ui::kKeyEnter:
         enter(ps);
         break;
-      case kEsc:
+      case ui::kKeyEsc:
         escape(ps);
         break;
       case kEvLsv2:
@@ -222,20 +213,20 @@ void menue() {
       case kEvKav:
         decode_kav();
         break;
-      case kHome:
+      case ui::kKeyHome:
         home(ps);
         break;
-      case kUp:
+      case ui::kKeyUp:
         up(ps);
         break;
-      case kPgUp:
-      case kPgDn:
+      case ui::kKeyPgUp:
+      case ui::kKeyPgDn:
         through_parent(ps);
         break;
-      case kEndKey:
+      case ui::kKeyEnd:
         last_line();
         break;
-      case kDown:
+      case ui::kKeyDown:
         down(ps);
         break;
       case kEvRepeat:

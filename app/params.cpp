@@ -13,10 +13,6 @@ namespace app {
 
 namespace {
 
-constexpr std::int16_t kEnter = 13;
-constexpr std::int16_t kLeft = 0x14B;
-constexpr std::int16_t kRight = 0x14D;
-
 void copy_text(char* A, const char* t) { std::snprintf(A, ui::kLineSize, "%s", t ? t : ""); }
 
 // The port's text: label and the suffix of the port in use.
@@ -37,7 +33,7 @@ std::int16_t field(std::int8_t cntr, char* A, const ui::MENDEF* m, std::int16_t*
       return 0;
     case ui::kInput: {
       const std::int16_t ev = ui::edit_number(&m->text[m->par], var);
-      if (ev == kEnter) {
+      if (ev == ui::kKeyEnter) {
         if (reopen_port) serial::chsio(serial::baud, serial::comact);
         ui::ungetf(kEvRedraw);
       } else {
@@ -76,11 +72,11 @@ std::int16_t chcom(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) 
       return 0;
     case ui::kInput: {
       const std::int16_t ev = ttst();
-      if (ev != kLeft && ev != kRight) {
+      if (ev != ui::kKeyLeft && ev != ui::kKeyRight) {
         ui::ungetf(ev);
         return 0;
       }
-      std::int16_t port = std::int16_t(serial::comact + (ev == kLeft ? -1 : 1));
+      std::int16_t port = std::int16_t(serial::comact + (ev == ui::kKeyLeft ? -1 : 1));
       if (port < 1) port = 4;
       if (port > 4) port = 1;
       serial::chsio(serial::baud, port);

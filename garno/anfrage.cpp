@@ -13,10 +13,6 @@ const char* const tx_frage[4] = {"0018", "0018", "000657", "0005130001"};
 
 namespace {
 
-constexpr std::int16_t kEnter = 13;
-constexpr std::int16_t kLeft = 0x14B;
-constexpr std::int16_t kRight = 0x14D;
-
 // The bon query entry (par 0) reads "... autom" while any automatic mode is on.
 void entry_text(char* A, const ui::MENDEF* m) {
   const unsigned k = m->par == 0 && app::anfrmode != 0 ? 1 : 0;
@@ -47,13 +43,13 @@ std::int16_t anfrage(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*
       return 0;
     case ui::kInput: {
       const std::int16_t ev = app::ttst();
-      if (ev == kEnter) {
+      if (ev == ui::kKeyEnter) {
         if (m->par < sizeof tx_frage / sizeof tx_frage[0]) {
           std::snprintf(app::tbuff, sizeof app::tbuff, "%s", tx_frage[m->par]);
           serial::tx_lsv2(app::tbuff);
         }
         ui::ungetf(app::kEvRedraw);
-      } else if (ev == kLeft || ev == kRight) {
+      } else if (ev == ui::kKeyLeft || ev == ui::kKeyRight) {
         if (m->par == 0) {
           switch_auto();
           entry_text(A, m);

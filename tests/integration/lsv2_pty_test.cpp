@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/main.h"
 #include "app/state.h"
 #include "app/ttst.h"
 #include "platform/host/pty.h"
@@ -135,11 +136,7 @@ class OverPty : public ::testing::Test {
     platform::set_idler(idler_.get());
 
     ui::ungetflag = 0;
-    ui::scr_init();
-    ui::win_init(0, 2, 2, 79, 9, 0, 2);
-    ui::win_init(1, 2, 11, 79, 18, 0, 5);
-    ui::win_init(2, 2, 20, 56, 48, 7, 0);
-    ui::win_init(3, 58, 20, 79, 48, 11, 0);
+    app::open_screen();
     serial::comact = 0;
     serial::chsio(9600, 2);
     serial::protokoll = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/main.h"
 #include "platform/host/headless.h"
 #include "platform/machine.h"
 #include "serial/lsv2.h"
@@ -96,11 +97,7 @@ class Line : public ::testing::Test {
   void SetUp() override {
     ui::ungetflag = 0;
     ui::ungetwert = 0;
-    ui::scr_init();
-    ui::win_init(0, 2, 2, 79, 9, 0, 2);
-    ui::win_init(1, 2, 11, 79, 18, 0, 5);
-    ui::win_init(2, 2, 20, 56, 48, 7, 0);
-    ui::win_init(3, 58, 20, 79, 48, 11, 0);
+    app::open_screen();
     serial::comact = 0;
     serial::chsio(9600, 2);
     serial::protokoll = 0;

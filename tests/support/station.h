@@ -97,11 +97,7 @@ class Station : public ::testing::Test {
  protected:
   void SetUp() override {
     app::start_values();
-    ui::scr_init();
-    ui::win_init(0, 2, 2, 79, 9, 0, 2);
-    ui::win_init(1, 2, 11, 79, 18, 0, 5);
-    ui::win_init(2, 2, 20, 56, 48, 7, 0);
-    ui::win_init(3, 58, 20, 79, 48, 11, 0);
+    app::open_screen();
     serial::chsio(serial::baud, 2);
     ui::menue_init();
   }
