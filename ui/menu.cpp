@@ -20,6 +20,8 @@ constexpr int kHiText = 14, kHiBack = 1;
 
 // First window line used for menu lines; one line stays free above them.
 constexpr int kFirstRow = 2;
+// Lines are written from the second column, one blank column on either side.
+constexpr int kTextColumn = 2;
 
 bool has_lines(const WINDEF& wd) { return wd.anz > 0 && wd.A.size() == std::size_t(wd.anz); }
 
@@ -103,7 +105,7 @@ void line(std::int16_t y, char* A) {
   const std::size_t len = strnlen(A, width);
   std::memset(A + len, ' ', width - len);
   A[width] = '\0';
-  platform::gotoxy(kFirstRow, y);
+  platform::gotoxy(kTextColumn, y);
   platform::cputs(A);
 }
 
