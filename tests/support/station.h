@@ -15,26 +15,23 @@
 #include "app/menue.h"
 #include "platform/host/headless.h"
 #include "serial/uart.h"
+#include "tests/support/line.h"
+#include "ui/fkey.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
 #include "ui/tables.h"
 
 namespace station {
 
-inline constexpr int kEnter = 13, kEsc = 27, kTab = 9;
-inline constexpr int kHome = 0x147, kUp = 0x148, kPgUp = 0x149, kLeft = 0x14B, kRight = 0x14D,
-                     kEnd = 0x14F, kDown = 0x150, kPgDn = 0x151, kAlt1 = 0x178;
+inline constexpr int kEnter = ui::kKeyEnter, kEsc = ui::kKeyEsc, kTab = ui::kKeyTab;
+inline constexpr int kHome = ui::kKeyHome, kUp = ui::kKeyUp, kPgUp = ui::kKeyPgUp,
+                     kLeft = ui::kKeyLeft, kRight = ui::kKeyRight, kEnd = ui::kKeyEnd,
+                     kDown = ui::kKeyDown, kPgDn = ui::kKeyPgDn, kAlt1 = ui::kKeyAlt1;
 
 // Menu window on the screen: lines from row 21, text in columns 59 to 78.
 inline constexpr int kMenuRow = 21, kMenuCol = 59, kMenuWidth = 20;
 
-inline std::string lsv2_block(const std::string& text) {
-  std::string b = "\x02" + text + "\x03";
-  std::uint8_t bcc = 0x03;
-  for (char c : text) bcc ^= static_cast<std::uint8_t>(c);
-  b.push_back(static_cast<char>(bcc));
-  return b;
-}
+using linetest::block;
 
 // The other side of LSV2 exchanges: acknowledges every block the station
 // sends, and can call the station with blocks of its own.
@@ -78,7 +75,7 @@ class Lsv2Peer {
       in_block_ = true;
       text_.clear();
     } else if (prev == 0x10 && b == '0' && outgoing_) {
-      peer_.send(lsv2_block(*outgoing_));
+      peer_.send(block(*outgoing_));
       outgoing_.reset();
     } else if (prev == 0x10 && b == '1') {
       peer_.send({0x04});
