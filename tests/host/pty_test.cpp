@@ -42,14 +42,12 @@ TEST(PtyLine, PeerAndStationTalkThroughTheLink) {
   ASSERT_EQ(::write(peer, all.data(), all.size()), 256);
   EXPECT_EQ(receive_from(*line, 256), all);
 
-  for (const char c : std::string("\x05\x10"
-                                  "0\x02"
-                                  "ABC\r\n\x03\xFF")) {
-    line->transmit(static_cast<std::uint8_t>(c));
-  }
-  EXPECT_EQ(read_fd(peer, 10), std::string("\x05\x10"
-                                           "0\x02"
-                                           "ABC\r\n\x03\xFF"));
+  const std::string sent(
+      "\x05\x10"
+      "0\x02"
+      "ABC\r\n\x03\xFF");
+  for (const char c : sent) line->transmit(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(read_fd(peer, sent.size()), sent);
   // Nothing came back by echo.
   std::uint8_t b;
   EXPECT_FALSE(line->receive(b));
