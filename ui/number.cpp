@@ -72,10 +72,10 @@ void store(void* P, Width w, std::int32_t n) {
 // formats were written for a 16-bit int: a conversion without "l" gets the
 // low 16 bits, one with "l" the 32-bit value. Conversions that take no
 // number (s, n, p, ...) are left out of the text.
-void convert(char* out, std::size_t size, const char* spec, std::size_t len, std::int32_t v) {
+void convert(char* out, std::size_t size, const char* conversion, std::size_t len, std::int32_t v) {
   char fmt[32];
   if (len >= sizeof fmt) return;
-  std::memcpy(fmt, spec, len);
+  std::memcpy(fmt, conversion, len);
   fmt[len] = '\0';
   const char conv = fmt[len - 1];
   int longs = 0, shorts = 0;

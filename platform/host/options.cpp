@@ -8,15 +8,15 @@
 namespace platform::host {
 namespace {
 
-bool parse_port(std::string_view value, PortSpec& spec) {
+bool parse_port(std::string_view value, PortWiring& wiring) {
   if (value.empty()) return false;
   if (value == "none") {
-    spec = {};
+    wiring = {};
   } else if (value.substr(0, 4) == "pty:") {
     if (value.size() == 4) return false;
-    spec = {PortSpec::Kind::Pty, std::string(value.substr(4))};
+    wiring = {PortWiring::Kind::Pty, std::string(value.substr(4))};
   } else {
-    spec = {PortSpec::Kind::Device, std::string(value)};
+    wiring = {PortWiring::Kind::Device, std::string(value)};
   }
   return true;
 }
@@ -89,23 +89,23 @@ std::string usage_text() {
          "  -h, --help  show this text\n";
 }
 
-std::unique_ptr<LineBackend> open_line(int com, const PortSpec& spec, std::string& error) {
+std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error) {
   error.clear();
   std::string why;
   std::unique_ptr<LineBackend> line;
-  switch (spec.kind) {
-    case PortSpec::Kind::None:
+  switch (wiring.kind) {
+    case PortWiring::Kind::None:
       return nullptr;
-    case PortSpec::Kind::Device:
-      line = TtyLine::open(spec.path, why);
+    case PortWiring::Kind::Device:
+      line = TtyLine::open(wiring.path, why);
       break;
-    case PortSpec::Kind::Pty:
-      line = PtyLine::open(spec.path, why);
+    case PortWiring::Kind::Pty:
+      line = PtyLine::open(wiring.path, why);
       break;
   }
   if (!line) {
-    error = "COM" + std::to_string(com) + ": " + (spec.kind == PortSpec::Kind::Pty ? "pty:" : "") +
-            spec.path + ": " + why;
+    error = "COM" + std::to_string(com) + ": " +
+            (wiring.kind == PortWiring::Kind::Pty ? "pty:" : "") + wiring.path + ": " + why;
   }
   return line;
 }

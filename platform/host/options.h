@@ -8,14 +8,14 @@
 
 namespace platform::host {
 
-struct PortSpec {
+struct PortWiring {
   enum class Kind { None, Device, Pty };
   Kind kind = Kind::None;
   std::string path;  // device path, or the link path of pty:PATH
 };
 
 struct Options {
-  std::array<PortSpec, 4> com;  // COM1..COM4; unnamed ports have no cable
+  std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
   bool help = false;
 };
 
@@ -25,6 +25,6 @@ std::string usage_text();
 
 // Opens what a port names: null for "none" (and with `error` empty), or on
 // failure null with `error` naming the port, the path and the reason.
-std::unique_ptr<LineBackend> open_line(int com, const PortSpec& spec, std::string& error);
+std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error);
 
 }  // namespace platform::host

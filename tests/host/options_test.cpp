@@ -7,7 +7,7 @@
 namespace platform::host {
 namespace {
 
-using Kind = PortSpec::Kind;
+using Kind = PortWiring::Kind;
 
 bool parse(std::vector<const char*> args, Options& o, std::string& error) {
   args.insert(args.begin(), "pruefplatz");
@@ -18,7 +18,7 @@ TEST(Options, PortsAndHelp) {
   Options o;
   std::string error;
   ASSERT_TRUE(parse({}, o, error));
-  for (const PortSpec& p : o.com) EXPECT_EQ(p.kind, Kind::None);
+  for (const PortWiring& p : o.com) EXPECT_EQ(p.kind, Kind::None);
   EXPECT_FALSE(o.help);
 
   ASSERT_TRUE(parse(
