@@ -15,7 +15,7 @@
 namespace platform::host {
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& error) {
-  std::unique_ptr<PtyLine> p(new PtyLine);
+  auto p = std::make_unique<PtyLine>(Key{});
   auto fail = [&error](const char* what) {
     error = std::string(what) + std::strerror(errno);
     return nullptr;

@@ -11,11 +11,16 @@
 namespace platform::host {
 
 class PtyLine : public LineBackend {
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // Null with `error` set if the pseudo-terminal or the link cannot be made;
   // an existing file that is not a symbolic link is never replaced.
   static std::unique_ptr<PtyLine> open(const std::string& link, std::string& error);
-  ~PtyLine() override;  // removes the link
+  explicit PtyLine(Key) {}  // through open() only
+  ~PtyLine() override;      // removes the link
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
 
@@ -28,7 +33,6 @@ class PtyLine : public LineBackend {
   const std::string& link() const { return link_; }
 
  private:
-  PtyLine() = default;
   int master_ = -1;
   // Held open so that the master never reports a hang-up while no peer is
   // connected (which would wake the idle wait for ever).

@@ -47,7 +47,7 @@ std::string reason(int err) { return std::strerror(err); }
 }  // namespace
 
 std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error) {
-  std::unique_ptr<TtyLine> line(new TtyLine(path));
+  auto line = std::make_unique<TtyLine>(Key{}, path);
   if (!line->open_device(error)) return nullptr;
   return line;
 }

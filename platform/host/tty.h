@@ -14,10 +14,15 @@
 namespace platform::host {
 
 class TtyLine : public LineBackend {
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
   // Null with `error` set (strerror text, or "port busy" when another
   // program holds the device) if the device cannot be opened.
   static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
+  TtyLine(Key, std::string path) : path_(std::move(path)) {}  // through open() only
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
@@ -36,7 +41,6 @@ class TtyLine : public LineBackend {
   std::uint64_t dropped() const { return dropped_; }
 
  private:
-  explicit TtyLine(std::string path) : path_(std::move(path)) {}
   bool open_device(std::string& error);
   void close_device();
   void apply_format();
