@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -117,7 +118,7 @@ int remember_link(const char* path) {
   for (std::size_t i = 0; i < g_links.size(); ++i) {
     LinkSlot& s = g_links[i];
     if (s.used.load()) continue;
-    std::strcpy(s.path, path);
+    std::snprintf(s.path, sizeof s.path, "%s", path);
     s.used.store(true);
     return static_cast<int>(i);
   }
