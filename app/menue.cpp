@@ -3,25 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/decoders.h"
-#include "app/state.h"
-#include "app/ttst.h"
-#include "garno/anfrage.h"
-#include "serial/lsv2.h"
-#include "serial/monitor.h"
-#include "serial/uart.h"
-#include "ui/fkey.h"
+#include "app/registry.h"
+#include "console/keys.h"
+#include "console/windows.h"
+#include "station/state.h"
+#include "station/ttst.h"
 #include "ui/menu.h"
-#include "ui/screen.h"
 
 namespace app {
 
 std::int16_t end;
 
 namespace {
-
-constexpr std::int16_t kMessageWindow = 2;
-constexpr std::int16_t kLsv2Node = 55;  // TOLV 500 terminals
 
 struct Pass {
   std::int16_t clr = 1;
@@ -133,57 +126,58 @@ void through_parent(Pass& ps) {
   ui::awin = i;
 }
 
+// The automatic request of the family whose mode is on.
 void repeat() {
-  switch (anfrmode) {
-    case 1:
-      std::snprintf(tbuff, sizeof tbuff, "%s", garno::tx_frage[0]);
-      serial::tx_lsv2(tbuff);
-      break;
-    case 2:
-    case 3:
-      serial::tx = 0;
-      serial::rx = 1;
-      serial::protokoll = anfrmode;
-      serial::writeuart('E', 0);
-      break;
-    default:
-      break;
+  for (const station::Family* f : families()) {
+    if (f->auto_mode != 0 && f->auto_mode == station::anfrmode && f->auto_request) {
+      f->auto_request();
+      return;
+    }
   }
+}
+
+// The family that claims a block from `nd`: one that names the node, else
+// the one that takes every other node.
+const station::Family* block_family(std::int16_t nd) {
+  const station::Family* other = nullptr;
+  for (const station::Family* f : families()) {
+    if (!f->decode_block) continue;
+    if (f->block_node == nd) return f;
+    if (f->block_node == station::kAnyOtherNode && !other) other = f;
+  }
+  return other;
 }
 
 void lsv2_message() {
   // Node and message type head the text; a field that is not there reads 0.
   int nd = 0, id = 0;
-  if (std::sscanf(rbuff, "%2d%2d", &nd, &id) < 2) {
-    if (std::sscanf(rbuff, "%2d", &nd) < 1) nd = 0;
+  if (std::sscanf(station::rbuff, "%2d%2d", &nd, &id) < 2) {
+    if (std::sscanf(station::rbuff, "%2d", &nd) < 1) nd = 0;
   }
-  node = std::int16_t(nd);
-  ident = std::int16_t(id);
-  const std::int16_t lw = msg_open();
-  if (node == kLsv2Node)
-    decode_tolv500();
-  else
-    decode_garno4();
-  msg_close(lw);
+  station::node = std::int16_t(nd);
+  station::ident = std::int16_t(id);
+  const station::Family* f = block_family(station::node);
+  if (!f) return;
+  const std::int16_t lw = console::msg_open();
+  f->decode_block();
+  console::msg_close(lw);
+}
+
+void characters(std::int16_t ev) {
+  for (const station::Family* f : families()) {
+    if (f->char_event == ev && f->decode_chars) {
+      f->decode_chars();
+      return;
+    }
+  }
 }
 
 }  // namespace
 
-std::int16_t msg_open() {
-  const std::int16_t lw = ui::awind;
-  ui::win_change(kMessageWindow);
-  return lw;
-}
-
-void msg_close(std::int16_t lw) {
-  ui::win_color(kMessageWindow);
-  ui::win_change(lw);
-}
-
 void menue() {
   Pass ps;
   while (end != 0) {
-    ui::win_change(cur().w);
+    console::win_change(cur().w);
     ui::spr_win(&ps.R);
     ui::col_res();
     if (ps.prt != 0)
@@ -195,41 +189,40 @@ void menue() {
     ui::lin_win(1);
     ui::edi_win(&ps.R);
 
-    switch (ttst()) {
-      case ui::kKeyTab:
+    const std::int16_t ev = station::ttst();
+    switch (ev) {
+      case console::kKeyTab:
         break;
-      case ui::kKeyEnter:
+      case console::kKeyEnter:
         enter(ps);
         break;
-      case ui::kKeyEsc:
+      case console::kKeyEsc:
         escape(ps);
         break;
-      case kEvLsv2:
+      case console::kEvLsv2:
         lsv2_message();
         break;
-      case kEvMirax:
-        decode_mirax();
+      case console::kEvMirax:
+      case console::kEvKav:
+        characters(ev);
         break;
-      case kEvKav:
-        decode_kav();
-        break;
-      case ui::kKeyHome:
+      case console::kKeyHome:
         home(ps);
         break;
-      case ui::kKeyUp:
+      case console::kKeyUp:
         up(ps);
         break;
-      case ui::kKeyPgUp:
-      case ui::kKeyPgDn:
+      case console::kKeyPgUp:
+      case console::kKeyPgDn:
         through_parent(ps);
         break;
-      case ui::kKeyEnd:
+      case console::kKeyEnd:
         last_line();
         break;
-      case ui::kKeyDown:
+      case console::kKeyDown:
         down(ps);
         break;
-      case kEvRepeat:
+      case console::kEvRepeat:
         repeat();
         break;
       default:  // the redraw code and everything else: the next pass redraws

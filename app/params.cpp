@@ -3,17 +3,28 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/state.h"
-#include "app/ttst.h"
+#include "console/keys.h"
 #include "serial/uart.h"
-#include "ui/fkey.h"
+#include "station/state.h"
+#include "station/ttst.h"
+#include "ui/action.h"
 #include "ui/number.h"
 
 namespace app {
 
-namespace {
+// Code page 437 in octal escapes: \201 u-umlaut, \304 horizontal line.
+const char* const tx_com[7] = {"PC-COM:           ", " 1", " 2", " 3", " 4", "us5",
+                               "Baud Rate:     %5u"};
+const char* const tx_SEPARAT[1] = {
+    "\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304\304"};
+const char* const tx_inpGrup[2] = {"us3", "Credit Gruppe:   %3u"};
+const char* const tx_inpNode[2] = {"us3", "Credit Node:     %3u"};
+const char* const tx_inpkel[2] = {"us3", "Kellner:         %3u"};
+const char* const tx_inptis[2] = {"us5", "Tisch Nr.:     %5u"};
+const char* const tx_inpplu[2] = {"us4", "Artikel Nr.:    %4u"};
+const char* const tx_inpstk[2] = {"us3", "St\201ck:           %3u"};
 
-void copy_text(char* A, const char* t) { std::snprintf(A, ui::kLineSize, "%s", t ? t : ""); }
+namespace {
 
 // The port's text: label and the suffix of the port in use.
 void com_text(char* A, const ui::MENDEF* m) {
@@ -25,91 +36,66 @@ void com_text(char* A, const ui::MENDEF* m) {
 // One number field: show the variable; edit it while current.
 std::int16_t field(std::int8_t cntr, char* A, const ui::MENDEF* m, std::int16_t* var,
                    bool reopen_port) {
-  switch (cntr) {
-    case ui::kQuery:
-      return 1;
-    case ui::kText:
-      ui::sprint_number(A, &m->text[m->par], var);
-      return 0;
-    case ui::kInput: {
-      const std::int16_t ev = ui::edit_number(&m->text[m->par], var);
-      if (ev == ui::kKeyEnter) {
-        if (reopen_port) serial::chsio(serial::baud, serial::comact);
-        ui::ungetf(kEvRedraw);
-      } else {
-        ui::ungetf(ev);
-      }
-      return 0;
-    }
-    default:
-      return 0;
+  return ui::act(
+      cntr, [&] { ui::sprint_number(A, &m->text[m->par], var); },
+      [&] {
+        const std::int16_t ev = ui::edit_number(&m->text[m->par], var);
+        if (ev == console::kKeyEnter) {
+          if (reopen_port) serial::chsio(serial::baud, serial::comact);
+          console::ungetf(console::kEvRedraw);
+        } else {
+          console::ungetf(ev);
+        }
+      });
+}
+
+void next_port(char* A, const ui::MENDEF* m) {
+  const std::int16_t ev = station::ttst();
+  if (ev != console::kKeyLeft && ev != console::kKeyRight) {
+    console::ungetf(ev);
+    return;
   }
+  std::int16_t port = std::int16_t(serial::comact + (ev == console::kKeyLeft ? -1 : 1));
+  if (port < 1) port = 4;
+  if (port > 4) port = 1;
+  serial::chsio(serial::baud, port);
+  com_text(A, m);
+  ui::line_current(A);
+  console::ungetf(console::kEvRedraw);
 }
 
 }  // namespace
 
 std::int16_t SEPARATOR(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  switch (cntr) {
-    case ui::kQuery:
-      return 1;
-    case ui::kText:
-      copy_text(A, m->text[m->par]);
-      return 0;
-    case ui::kInput:
-      ui::ungetf(ttst());
-      return 0;
-    default:
-      return 0;
-  }
+  return ui::act(
+      cntr, [&] { ui::copy_line(A, m->text[m->par]); }, ui::pass_on);
 }
 
 std::int16_t chcom(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  switch (cntr) {
-    case ui::kQuery:
-      return 1;
-    case ui::kText:
-      com_text(A, m);
-      return 0;
-    case ui::kInput: {
-      const std::int16_t ev = ttst();
-      if (ev != ui::kKeyLeft && ev != ui::kKeyRight) {
-        ui::ungetf(ev);
-        return 0;
-      }
-      std::int16_t port = std::int16_t(serial::comact + (ev == ui::kKeyLeft ? -1 : 1));
-      if (port < 1) port = 4;
-      if (port > 4) port = 1;
-      serial::chsio(serial::baud, port);
-      com_text(A, m);
-      ui::line_current(A);
-      ui::ungetf(kEvRedraw);
-      return 0;
-    }
-    default:
-      return 0;
-  }
+  return ui::act(
+      cntr, [&] { com_text(A, m); }, [&] { next_port(A, m); });
 }
 
 std::int16_t inpBaud(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
   return field(cntr, A, m, &serial::baud, true);
 }
 std::int16_t inpGrup(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &g_Grup, false);
+  return field(cntr, A, m, &station::g_Grup, false);
 }
 std::int16_t inpNode(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &g_Node, false);
+  return field(cntr, A, m, &station::g_Node, false);
 }
 std::int16_t inpKelln(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &kelact, false);
+  return field(cntr, A, m, &station::kelact, false);
 }
 std::int16_t inpStueck(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &stkact, false);
+  return field(cntr, A, m, &station::stkact, false);
 }
 std::int16_t inpArtikel(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &pluact, false);
+  return field(cntr, A, m, &station::pluact, false);
 }
 std::int16_t inpTisch(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
-  return field(cntr, A, m, &tisact, false);
+  return field(cntr, A, m, &station::tisact, false);
 }
 
 }  // namespace app

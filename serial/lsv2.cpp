@@ -1,16 +1,13 @@
 #include "serial/lsv2.h"
 
+#include "serial/control.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
 
 namespace serial {
 
-std::int16_t chkflg;
-
 namespace {
 
-constexpr std::int16_t kStx = 0x02, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kDle = 0x10, kNak = 0x15;
-constexpr std::int16_t kKeyPressed = -2;
 constexpr int kMaxBids = 6;
 
 void send(std::int16_t c) { writeuart(c, 0); }

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace serial {
+#include "serial/link.h"
 
-extern std::int16_t chkflg;  // the ETX of the current block has passed
+namespace serial {
 
 // 0 acknowledged and closed, 2 NAK, 3 any other failure.
 std::int16_t tx_lsv2(const char* txt);

@@ -1,22 +1,20 @@
 #include "serial/monitor.h"
 
+#include "console/keys.h"
+#include "console/windows.h"
 #include "platform/conio.h"
 #include "platform/cpu.h"
 #include "platform/ports.h"
-#include "serial/lsv2.h"
+#include "serial/control.h"
 #include "serial/uart.h"
-#include "ui/fkey.h"
-#include "ui/screen.h"
 
 namespace serial {
 
-std::int16_t tx;
-std::int16_t protokoll;
-
 namespace {
 
-constexpr std::int16_t kReceiveWindow = 0, kSendWindow = 1, kMessageWindow = 2;
-constexpr int kGreen = 2, kCyan = 3, kRed = 4, kLightGrey = 7, kWhite = 15;
+using console::kCyan, console::kGreen, console::kLightGrey, console::kRed, console::kWhite;
+using console::kMessageWindow, console::kReceiveWindow, console::kSendWindow;
+
 constexpr std::uint8_t kLsrThrEmpty = 0x20;
 constexpr std::uint16_t kThr = 0, kLsr = 5;
 
@@ -40,7 +38,7 @@ void family_charout(std::int16_t c) {
 
 std::int16_t readuart() {
   while (testuart() == 0) {
-    if (ui::fkbhit()) return -2;
+    if (console::fkbhit()) return kKeyPressed;
   }
   std::int16_t r = rxcounter[1];
   if (r < 0 || r > kRingLast) r = 0;
@@ -50,22 +48,22 @@ std::int16_t readuart() {
   rxcounter[1] = r > kRingLast ? std::int16_t{0} : r;
   platform::enable();
 
-  const std::int16_t before = ui::awind;
+  const std::int16_t before = console::awind;
   if (rx != 0) {
-    ui::win_change(kReceiveWindow);
+    console::win_change(kReceiveWindow);
     family_charout(c);
   } else if (tx != 0) {
-    ui::win_change(kSendWindow);
+    console::win_change(kSendWindow);
     family_charout(c);
   } else {
-    ui::win_change(kMessageWindow);
+    console::win_change(kMessageWindow);
     if (c >= 0x20 || c == '\n' || c == '\r') {
       platform::putch(c);
     } else {
       red_hex(c);
     }
   }
-  ui::win_change(before);
+  console::win_change(before);
   return c;
 }
 
@@ -78,45 +76,45 @@ void writeuart(std::int16_t c, std::int16_t hexflag) {
     platform::outportb(port + kThr, static_cast<std::uint8_t>(b));
   }
 
-  const std::int16_t before = ui::awind;
+  const std::int16_t before = console::awind;
   if (rx != 0 || tx != 0) {
-    ui::win_change(rx != 0 ? kReceiveWindow : kSendWindow);
+    console::win_change(rx != 0 ? kReceiveWindow : kSendWindow);
     if (hexflag != 0) {
       red_hex(b);
     } else {
       family_charout(static_cast<std::int16_t>(b));
     }
   } else {
-    ui::win_change(kMessageWindow);
+    console::win_change(kMessageWindow);
     if (b >= 0x20 && b <= 0x7E) {
       platform::putch(b);
     } else {
       red_hex(b);
     }
   }
-  ui::win_change(before);
+  console::win_change(before);
 }
 
 void LSV2_Charout(std::int16_t c) {
   const int b = c & 0xFF;
   switch (b) {
-    case 0x05:
+    case kEnq:
       if (chkflg == 0) {
         platform::cputs("\n\rENQ");  // a new exchange starts a new monitor line
       } else {
         hex(b);  // a check character that happens to be 0x05
       }
       return;
-    case 0x02:
+    case kStx:
       platform::cputs(" STX ");
       return;
-    case 0x03:
+    case kEtx:
       platform::cputs(" ETX ");
       return;
-    case 0x04:
+    case kEot:
       platform::cputs(" EOT ");
       return;
-    case 0x10:
+    case kDle:
       platform::textcolor(kWhite);
       platform::cputs(" DLE ");
       return;

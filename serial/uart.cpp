@@ -1,7 +1,7 @@
 #include "serial/uart.h"
 
 #include "platform/ports.h"
-#include "serial/monitor.h"
+#include "serial/control.h"
 
 namespace serial {
 
@@ -9,13 +9,10 @@ const std::int16_t UART[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 const std::int16_t I_Vect[4] = {0x0C, 0x0B, 0x77, 0x77};
 const std::int16_t I_Mask[4] = {0xEF, 0xF7, 0x7F, 0x7F};
 
-std::int16_t comact;
-std::int16_t baud;
 std::int16_t icntrl;
 platform::InterruptHandler ivec;
 std::int16_t rxbuffer[kRingEntries];
 std::int16_t rxcounter[2];
-std::int16_t rx;
 
 namespace {
 
@@ -31,8 +28,6 @@ constexpr std::uint8_t kLcr8N2 = 0x07;
 constexpr std::uint8_t kLcr8N1 = 0x03;
 constexpr std::uint8_t kIerRxData = 0x01;
 constexpr std::uint8_t kMcrDtrRtsOut2 = 0x0B;
-
-constexpr std::int16_t kEnq = 0x05;
 
 bool valid_port(int com) { return com >= 1 && com <= 4; }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "serial/link.h"
 
 namespace serial {
 
@@ -15,13 +16,10 @@ extern const std::int16_t UART[4];    // base I/O port
 extern const std::int16_t I_Vect[4];  // interrupt vector
 extern const std::int16_t I_Mask[4];  // AND mask for the controller's mask register
 
-extern std::int16_t comact;  // open port 1..4, 0 before the first
-extern std::int16_t baud;    // rate asked for; shown unsigned (38400, 57600 work)
-extern std::int16_t icntrl;  // controller mask as found when the port was opened
+extern std::int16_t icntrl;              // controller mask as found when the port was opened
 extern platform::InterruptHandler ivec;  // handler the vector held before
 extern std::int16_t rxbuffer[kRingEntries];
 extern std::int16_t rxcounter[2];  // [0] write index (interrupt), [1] read index
-extern std::int16_t rx;            // ENQs received since last set: the other side's exchange runs
 
 void rxsio();
 void install_sio(platform::InterruptHandler farfunc, std::int16_t baud, std::int16_t com);

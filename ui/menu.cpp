@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "console/windows.h"
 #include "platform/conio.h"
-#include "ui/screen.h"
 
 namespace ui {
 
@@ -15,8 +15,8 @@ WINDEF TMPW;
 
 namespace {
 
-constexpr int kNormalText = 0, kNormalBack = 11;
-constexpr int kHiText = 14, kHiBack = 1;
+constexpr int kNormalText = console::kBlack, kNormalBack = console::kLightCyan;
+constexpr int kHiText = console::kYellow, kHiBack = console::kBlue;
 
 // First window line used for menu lines; one line stays free above them.
 constexpr int kFirstRow = 2;
@@ -27,7 +27,7 @@ bool has_lines(const WINDEF& wd) { return wd.anz > 0 && wd.A.size() == std::size
 
 // Width of a line's text in the screen window, bounded by the buffer.
 std::size_t text_width(const WINDEF& wd) {
-  const WINCOL& sw = wind[wd.w];
+  const console::WINCOL& sw = console::wind[wd.w];
   const int width = sw.r - sw.l - 1;
   if (width <= 0) return 0;
   return std::min<std::size_t>(std::size_t(width), kLineSize - 1);
@@ -41,7 +41,7 @@ void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd, PRGDEF* R) {
 }  // namespace
 
 std::int16_t capacity(const WINDEF& wd) {
-  const WINCOL& sw = wind[wd.w];
+  const console::WINCOL& sw = console::wind[wd.w];
   return std::int16_t(sw.b - sw.t - 2);
 }
 
@@ -137,7 +137,7 @@ void lin_win(std::int16_t inv) {
 void wrt_win(std::int8_t cl) {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
-  if (cl != 0) win_clear(wd.w);
+  if (cl != 0) console::win_clear(wd.w);
   col_res();
   const int cap = capacity(wd);
   for (int i = wd.s; i < wd.anz && i - wd.s < cap; ++i)
@@ -147,8 +147,8 @@ void wrt_win(std::int8_t cl) {
 void prt_win(std::int8_t cl) {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
-  crsr(0);
-  win_clear(wd.w);
+  console::crsr(0);
+  console::win_clear(wd.w);
   wrt_win(cl);
   lin_win(1);
 }

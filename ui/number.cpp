@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/ttst.h"
+#include "station/ttst.h"
 #include "ui/menu.h"
 
 namespace ui {
@@ -167,7 +167,7 @@ std::int16_t edit_number(const char* const* txt, void* ap) {
   const Tag t = read_tag(txt[0]);
   char digits[12] = "";  // at most 9 digits
   for (;;) {
-    const std::int16_t ev = app::ttst();
+    const std::int16_t ev = station::ttst();
     std::size_t len = std::strlen(digits);
     if (ev >= '0' && ev <= '9') {
       if (len >= std::size_t(t.digits)) len = 0;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/menue.h"
-#include "app/state.h"
-#include "platform/host/headless.h"
+#include "console/windows.h"
+#include "platform/testing/headless.h"
 #include "platform/video.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
-#include "ui/screen.h"
+#include "station/state.h"
 
 namespace {
 
@@ -43,26 +43,26 @@ class ProgramRun : public ::testing::Test {
   // First line of the top menu highlighted (yellow on blue).
   bool top_menu_first_line() const { return hl.fg(59, 21) == 14 && hl.bg(59, 21) == 1; }
 
-  platform::host::Headless hl;
+  platform::testing::Headless hl;
 };
 
 TEST_F(ProgramRun, StartsWithStartValuesAndComTwoAndEndsOnJ) {
   // Left over from anything before: main sets its own.
-  app::kelact = app::pluact = app::stkact = 77;
-  app::tisact = app::anfrmode = app::reptime = app::repwert = app::t600mode = 5;
+  station::kelact = station::pluact = station::stkact = 77;
+  station::tisact = station::anfrmode = station::reptime = station::repwert = station::t600mode = 5;
   serial::baud = 1200;
   serial::protokoll = 3;
 
   run({
       [&] {
-        EXPECT_EQ(app::kelact, 1);
-        EXPECT_EQ(app::pluact, 1);
-        EXPECT_EQ(app::stkact, 1);
-        EXPECT_EQ(app::tisact, 0);
-        EXPECT_EQ(app::anfrmode, 0);
-        EXPECT_EQ(app::reptime, 0);
-        EXPECT_EQ(app::repwert, 0);
-        EXPECT_EQ(app::t600mode, 0);
+        EXPECT_EQ(station::kelact, 1);
+        EXPECT_EQ(station::pluact, 1);
+        EXPECT_EQ(station::stkact, 1);
+        EXPECT_EQ(station::tisact, 0);
+        EXPECT_EQ(station::anfrmode, 0);
+        EXPECT_EQ(station::reptime, 0);
+        EXPECT_EQ(station::repwert, 0);
+        EXPECT_EQ(station::t600mode, 0);
         EXPECT_EQ(serial::protokoll, 0);
         EXPECT_EQ(serial::baud, 9600);
         EXPECT_EQ(serial::comact, 2);
@@ -71,7 +71,7 @@ TEST_F(ProgramRun, StartsWithStartValuesAndComTwoAndEndsOnJ) {
         EXPECT_TRUE(hl.peer(2).dtr && hl.peer(2).rts);
         EXPECT_EQ(platform::video().rows, 50);
         EXPECT_EQ(hl.text(10, 19, 18, 19), " MELDUNG ");
-        EXPECT_EQ(ui::awind, 3);
+        EXPECT_EQ(console::awind, 3);
         hl.key(kEsc);
       },
       [&] {
@@ -94,24 +94,24 @@ TEST_F(ProgramRun, AnyOtherKeyDeclinesAndKeepsEverything) {
         [&] {
           ASSERT_EQ(hl.text(3, 21, 15, 21), kQuestion);
           // Changed meanwhile, as the menu would.
-          app::kelact = 42;
-          app::tisact = 17;
+          station::kelact = 42;
+          station::tisact = 17;
           serial::baud = 19200;
-          app::anfrmode = 1;
+          station::anfrmode = 1;
           hl.key(declining);
         },
         [&] {
           EXPECT_EQ(messages(), blank_messages());
           EXPECT_TRUE(top_menu_first_line());
           EXPECT_EQ(platform::video().cursor, platform::CursorShape::None);
-          EXPECT_EQ(ui::awind, 3);
-          EXPECT_EQ(app::kelact, 42);
-          EXPECT_EQ(app::tisact, 17);
+          EXPECT_EQ(console::awind, 3);
+          EXPECT_EQ(station::kelact, 42);
+          EXPECT_EQ(station::tisact, 17);
           EXPECT_EQ(serial::baud, 19200);
-          EXPECT_EQ(app::anfrmode, 1);
+          EXPECT_EQ(station::anfrmode, 1);
           EXPECT_EQ(serial::comact, 2);
           EXPECT_TRUE(hl.peer(2).dtr);  // the port stayed open
-          app::anfrmode = 0;
+          station::anfrmode = 0;
           hl.key(kEsc);
         },
         [&] {

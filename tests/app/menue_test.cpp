@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "app/state.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
+#include "station/state.h"
 #include "tests/support/station.h"
 
 namespace {
 
-using namespace station;
+using namespace stationtest;
 
 class MenueTest : public Station {};
 
@@ -57,9 +57,9 @@ TEST_F(MenueTest, AutomaticBonQueryRepeatsAfterTwoIdleSecondsUntilSwitchedOff) {
   EXPECT_EQ(sent_when_off, 3u);
   // Each query after the clock moved by two seconds (more than reptime = 1).
   EXPECT_EQ(ticks, 6);
-  EXPECT_EQ(app::anfrmode, 0);
-  EXPECT_EQ(app::repwert, 0);
-  EXPECT_EQ(app::reptime, 0);
+  EXPECT_EQ(station::anfrmode, 0);
+  EXPECT_EQ(station::repwert, 0);
+  EXPECT_EQ(station::reptime, 0);
 }
 
 TEST_F(MenueTest, AltOneSendsTheRequestOfTheAutomaticMode) {
@@ -67,7 +67,7 @@ TEST_F(MenueTest, AltOneSendsTheRequestOfTheAutomaticMode) {
   run({{{kAlt1}, [&] { EXPECT_TRUE(hl.peer(2).sent().empty()); }},  // mode off: nothing
        {{},
         [&] {
-          app::anfrmode = 1;
+          station::anfrmode = 1;
           hl.key(kAlt1);
         }},
        {{},
@@ -76,7 +76,7 @@ TEST_F(MenueTest, AltOneSendsTheRequestOfTheAutomaticMode) {
           EXPECT_EQ(com2.received()[0], "0018");
           EXPECT_EQ(serial::protokoll, 1);
           hl.peer(2).clear_sent();
-          app::anfrmode = 2;
+          station::anfrmode = 2;
           hl.key(kAlt1);
         }},
        {{},
@@ -86,13 +86,13 @@ TEST_F(MenueTest, AltOneSendsTheRequestOfTheAutomaticMode) {
           EXPECT_EQ(serial::tx, 0);
           EXPECT_EQ(serial::rx, 1);
           hl.peer(2).clear_sent();
-          app::anfrmode = 3;
+          station::anfrmode = 3;
           hl.key(kAlt1);
         }},
        {{}, [&] {
           EXPECT_EQ(hl.peer(2).sent_text(), "E");
           EXPECT_EQ(serial::protokoll, 3);
-          app::anfrmode = 0;
+          station::anfrmode = 0;
         }}});
 }
 
@@ -109,14 +109,14 @@ TEST_F(MenueTest, ReceivedBlockHeadIsReadIntoNodeAndIdent) {
   serial::protokoll = 1;
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.text);
-    ui::menue_init();
-    app::node = app::ident = -1;
+    app::menue_init();
+    station::node = station::ident = -1;
     run({{{}, [&] { com2.call(c.text); }}, {{}, [&] {
-                                              EXPECT_EQ(app::node, c.node);
-                                              EXPECT_EQ(app::ident, c.ident);
-                                              EXPECT_EQ(std::string(app::rbuff), c.text);
+                                              EXPECT_EQ(station::node, c.node);
+                                              EXPECT_EQ(station::ident, c.ident);
+                                              EXPECT_EQ(std::string(station::rbuff), c.text);
                                               // The frame gave the menu window back.
-                                              EXPECT_EQ(ui::awind, 3);
+                                              EXPECT_EQ(console::awind, 3);
                                               EXPECT_TRUE(highlighted(0));
                                             }}});
   }
@@ -135,9 +135,9 @@ TEST_F(MenueTest, RestartKeepsParametersAndStartsAtTheTop) {
   for (int k : std::initializer_list<int>{kDown, '1', '9', '2', '0', '0', kEnter, kDown, kDown,
                                           kDown, kEnter, kDown})
     hl.key(k);
-  EXPECT_THROW(app::menue(), platform::host::Stalled);
+  EXPECT_THROW(app::menue(), platform::testing::Stalled);
   EXPECT_EQ(ui::awin, 2);
-  ui::menue_init();
+  app::menue_init();
   EXPECT_EQ(ui::awin, 1);
   EXPECT_EQ(active().a, 0);
   EXPECT_EQ(serial::baud, 19200);

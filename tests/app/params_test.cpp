@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/state.h"
 #include "platform/ports.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
+#include "station/state.h"
 #include "tests/support/station.h"
 
 namespace {
 
-using namespace station;
+using namespace stationtest;
 
 class ParamsTest : public Station {};
 
@@ -32,7 +32,7 @@ TEST_F(ParamsTest, PortLineStepsThroughTheFourPortsAndReopens) {
   for (const PortCase& c : cases) {
     SCOPED_TRACE(c.port);
     serial::chsio(serial::baud, 2);
-    ui::menue_init();
+    app::menue_init();
     run({{c.keys, [&] {
             EXPECT_EQ(serial::comact, c.port);
             EXPECT_EQ(shown(0), "PC-COM:            " + std::to_string(c.port));
@@ -110,12 +110,12 @@ TEST_F(ParamsTest, WaiterDigitsHoldWithoutEnterAndArrowsEndTheInput) {
   keys.insert(keys.end(), {'1', '2', kDown});
   run({{keys,
         [&] {
-          EXPECT_EQ(app::kelact, 12);
+          EXPECT_EQ(station::kelact, 12);
           EXPECT_EQ(active().a, kWaiterLine + 1);
           EXPECT_EQ(shown(kWaiterLine), "Kellner:          12");
         }},
        {{kUp, '7', kLeft, kRight}, [&] {
-          EXPECT_EQ(app::kelact, 7);
+          EXPECT_EQ(station::kelact, 7);
           EXPECT_EQ(active().a, kWaiterLine);
           EXPECT_EQ(ui::awin, 2);
         }}});
@@ -128,18 +128,18 @@ TEST_F(ParamsTest, MessageEndsTheInputAndTheNextDigitStartsANewNumber) {
   keys.insert(keys.end(), {'3', '4'});
   run({{keys,
         [&] {
-          EXPECT_EQ(app::kelact, 34);
+          EXPECT_EQ(station::kelact, 34);
           com2.call("0519");
         }},
        {{},
         [&] {
-          EXPECT_EQ(app::node, 5);
-          EXPECT_EQ(app::ident, 19);
-          EXPECT_EQ(app::kelact, 34);
+          EXPECT_EQ(station::node, 5);
+          EXPECT_EQ(station::ident, 19);
+          EXPECT_EQ(station::kelact, 34);
           EXPECT_TRUE(highlighted(kWaiterLine));
         }},
        {{'5'}, [&] {
-          EXPECT_EQ(app::kelact, 5);
+          EXPECT_EQ(station::kelact, 5);
           EXPECT_EQ(shown(kWaiterLine), "Kellner:           5");
         }}});
 }
@@ -159,7 +159,7 @@ TEST_F(ParamsTest, WaiterSetInOneSubmenuShowsInAllFour) {
   std::vector<int> type = open(menus[1]);
   type.insert(type.end(), menus[1].waiter, kDown);
   type.insert(type.end(), {'4', '2', kEsc, kHome});
-  std::vector<Step> steps{{type, [] { EXPECT_EQ(app::kelact, 42); }}};
+  std::vector<Step> steps{{type, [] { EXPECT_EQ(station::kelact, 42); }}};
   for (const Submenu& s : menus) {
     auto k = open(s);
     steps.push_back({k, [&, s] {
@@ -180,11 +180,11 @@ struct FieldCase {
 
 TEST_F(ParamsTest, ParameterFields) {
   const FieldCase cases[] = {
-      {5, "12", &app::g_Grup, 12, "Credit Gruppe:    12"},
-      {6, "999", &app::g_Node, 999, "Credit Node:     999"},
-      {9, "65535", &app::tisact, 65535, "Tisch Nr.:     65535"},
-      {10, "12345", &app::pluact, 5, "Artikel Nr.:       5"},
-      {11, "0", &app::stkact, 0,
+      {5, "12", &station::g_Grup, 12, "Credit Gruppe:    12"},
+      {6, "999", &station::g_Node, 999, "Credit Node:     999"},
+      {9, "65535", &station::tisact, 65535, "Tisch Nr.:     65535"},
+      {10, "12345", &station::pluact, 5, "Artikel Nr.:       5"},
+      {11, "0", &station::stkact, 0,
        "St\x81"
        "ck:             0"},
   };
@@ -200,7 +200,7 @@ TEST_F(ParamsTest, ParameterFields) {
             EXPECT_EQ(shown(c.line), c.text);
             EXPECT_EQ(active().a, c.line);  // Enter ends the input, moves nothing
           }}});
-    ui::menue_init();
+    app::menue_init();
   }
 }
 

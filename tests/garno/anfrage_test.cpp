@@ -1,15 +1,14 @@
-#include "garno/anfrage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/state.h"
+#include "garno/garno.h"
+#include "station/state.h"
 #include "tests/support/station.h"
 
 namespace {
 
-using namespace station;
+using namespace stationtest;
 
 class AnfrageTest : public Station {};
 
@@ -25,7 +24,7 @@ TEST_F(AnfrageTest, VersionQueryGoesOutAsOneLsv2Block) {
               "\x05\x02"
               "0005130001\x03\x05\x04";
           EXPECT_EQ(hl.peer(2).sent_text(), expected);
-          EXPECT_EQ(std::string(app::tbuff), "0005130001");
+          EXPECT_EQ(std::string(station::tbuff), "0005130001");
           EXPECT_EQ(ui::awin, 1);  // the action took the Enter: nothing opens
           EXPECT_EQ(active().a, kVersionLine);
           EXPECT_TRUE(highlighted(kVersionLine));
@@ -35,8 +34,8 @@ TEST_F(AnfrageTest, VersionQueryGoesOutAsOneLsv2Block) {
 TEST_F(AnfrageTest, ArrowsOnRequestsWithoutVariantChangeNothing) {
   run({{{kDown, kDown, kDown, kLeft},
         [&] {
-          EXPECT_EQ(app::anfrmode, 0);
-          EXPECT_EQ(app::repwert, 0);
+          EXPECT_EQ(station::anfrmode, 0);
+          EXPECT_EQ(station::repwert, 0);
           EXPECT_EQ(shown(kVersionLine), "VERSION-Anfragen    ");
           EXPECT_TRUE(hl.peer(2).sent().empty());
         }},
@@ -45,7 +44,7 @@ TEST_F(AnfrageTest, ArrowsOnRequestsWithoutVariantChangeNothing) {
           EXPECT_EQ(shown(6),
                     "L\x94"
                     "sche Extra Storno ");
-          EXPECT_EQ(app::anfrmode, 0);
+          EXPECT_EQ(station::anfrmode, 0);
           EXPECT_EQ(active().a, 6);
           EXPECT_TRUE(hl.peer(2).sent().empty());
         }}});
@@ -87,9 +86,9 @@ TEST_F(AnfrageTest, BonQueryByHandAndTheAutomaticModeShownOnAllThreeQueryLines) 
                      EXPECT_EQ(shown(1), "BON-Anfragen        ");
                    }});
   steps.push_back({{kRight}, [&] {
-                     EXPECT_EQ(app::anfrmode, 1);
-                     EXPECT_EQ(app::reptime, 1);
-                     EXPECT_EQ(app::repwert, 0x178);
+                     EXPECT_EQ(station::anfrmode, 1);
+                     EXPECT_EQ(station::reptime, 1);
+                     EXPECT_EQ(station::repwert, 0x178);
                      EXPECT_EQ(shown(1), "BON-Anfragen   autom");
                      EXPECT_TRUE(highlighted(1));
                    }});
@@ -104,12 +103,12 @@ TEST_F(AnfrageTest, BonQueryByHandAndTheAutomaticModeShownOnAllThreeQueryLines) 
   back.push_back(kEnter);
   steps.push_back({back, [&] {
                      EXPECT_EQ(com2.received().size(), 2u);
-                     app::anfrmode = 2;  // as the MIRAX query sets it
+                     station::anfrmode = 2;  // as the MIRAX query sets it
                    }});
   steps.push_back({{kLeft}, [&] {
-                     EXPECT_EQ(app::anfrmode, 0);
-                     EXPECT_EQ(app::reptime, 0);
-                     EXPECT_EQ(app::repwert, 0);
+                     EXPECT_EQ(station::anfrmode, 0);
+                     EXPECT_EQ(station::reptime, 0);
+                     EXPECT_EQ(station::repwert, 0);
                      EXPECT_EQ(shown(1), "BON-Anfragen        ");
                    }});
   run(steps);

@@ -13,7 +13,7 @@
 
 #include "platform/machine.h"
 
-namespace platform::host::testing {
+namespace platform::host::fdtest {
 
 class TempDir {
  public:
@@ -64,4 +64,4 @@ inline std::string read_fd(int fd, std::size_t count, int ms = 2000) {
   return got;
 }
 
-}  // namespace platform::host::testing
+}  // namespace platform::host::fdtest

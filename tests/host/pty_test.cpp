@@ -15,9 +15,9 @@
 namespace platform::host {
 namespace {
 
-using testing::read_fd;
-using testing::receive_from;
-using testing::TempDir;
+using fdtest::read_fd;
+using fdtest::receive_from;
+using fdtest::TempDir;
 
 bool exists(const std::string& path) {
   struct stat st {};

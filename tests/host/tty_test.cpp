@@ -14,9 +14,9 @@
 namespace platform::host {
 namespace {
 
-using testing::read_fd;
-using testing::receive_from;
-using testing::TempDir;
+using fdtest::read_fd;
+using fdtest::receive_from;
+using fdtest::TempDir;
 
 // A pseudo-terminal pair whose slave stands in for the serial device; the
 // master is the cable's other end, and shows the slave's settings.

@@ -15,30 +15,31 @@
 #include <utility>
 #include <vector>
 
-#include "app/main.h"
-#include "app/state.h"
-#include "app/ttst.h"
+#include "console/keys.h"
+#include "console/windows.h"
 #include "platform/host/pty.h"
 #include "platform/machine.h"
 #include "serial/lsv2.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
-#include "ui/fkey.h"
-#include "ui/screen.h"
+#include "station/state.h"
+#include "station/ttst.h"
+#include "tests/support/bytes.h"
+#include "tests/support/peer_script.h"
 
 namespace {
 
 struct TimedOut {};
 
-// The other station: answers each step once it has read exactly the bytes
-// the step expects, and checks the block check character of every block it
-// receives itself.
+using linebytes::block, linebytes::kAck0, linebytes::kAck1, linebytes::kEnq, linebytes::kEot,
+    linebytes::kNak;
+
+// The other station on the slave side of the pty, running the peer script.
 class PeerStation {
  public:
-  struct Step {
-    std::string expect, answer;
-  };
-  explicit PeerStation(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  using Step = linebytes::Step;
+  explicit PeerStation(std::vector<Step> steps)
+      : script_(std::move(steps), [this](const std::string& a) { say(a); }) {}
 
   void attach(int fd) { fd_ = fd; }
   void say(const std::string& bytes) {
@@ -50,36 +51,20 @@ class PeerStation {
     bool heard_any = false;
     while ((n = ::read(fd_, buf, sizeof buf)) > 0) {
       heard_any = true;
-      for (ssize_t i = 0; i < n; ++i) heard(buf[i]);
+      for (ssize_t i = 0; i < n; ++i) script_.heard(buf[i]);
     }
     if (!heard_any && quiet) quiet();
   }
   // Called when the line was quiet since the last run.
   std::function<void()> quiet;
-  std::size_t next_step() const { return next_; }
-  const std::string& transcript() const { return transcript_; }
-  std::string expected() const {
-    std::string all;
-    for (const Step& s : steps_) all += s.expect;
-    return all;
-  }
-  bool finished() const { return next_ == steps_.size(); }
+  std::size_t next_step() const { return script_.next_step(); }
+  const std::string& transcript() const { return script_.transcript(); }
+  std::string expected() const { return script_.expected(); }
+  bool finished() const { return script_.finished(); }
 
  private:
-  void heard(char c) {
-    transcript_.push_back(c);
-    got_.push_back(c);
-    if (next_ < steps_.size() && got_ == steps_[next_].expect) {
-      const std::string answer = steps_[next_++].answer;
-      got_.clear();
-      if (!answer.empty()) say(answer);
-    }
-  }
-
   int fd_ = -1;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  std::string got_, transcript_;
+  linebytes::PeerScript script_;
 };
 
 // Waits for the master side as the host's idle wait would, but lets the
@@ -101,21 +86,6 @@ class PeerIdler : public platform::Idler {
       std::chrono::steady_clock::now() + std::chrono::seconds(5);
 };
 
-std::string block(const std::string& text) {
-  std::uint8_t bcc = 0x03;
-  for (char c : text) bcc ^= static_cast<std::uint8_t>(c);
-  return "\x02" + text + "\x03" + static_cast<char>(bcc);
-}
-
-const std::string kEnq = "\x05",
-                  kAck0 =
-                      "\x10"
-                      "0",
-                  kAck1 =
-                      "\x10"
-                      "1",
-                  kEot = "\x04", kNak = "\x15";
-
 class OverPty : public ::testing::Test {
  protected:
   void start(std::vector<PeerStation::Step> steps) {
@@ -135,13 +105,11 @@ class OverPty : public ::testing::Test {
     idler_ = std::make_unique<PeerIdler>(*peer_, master);
     platform::set_idler(idler_.get());
 
-    ui::ungetflag = 0;
-    app::open_screen();
-    serial::comact = 0;
-    serial::chsio(9600, 2);
-    serial::protokoll = 0;
-    serial::rx = serial::tx = 0;
-    app::reptime = app::repwert = 0;
+    console::reset_keys();
+    serial::reset_link();
+    station::reset_state();
+    console::open_screen();
+    serial::chsio(serial::baud, 2);
   }
   void TearDown() override {
     serial::drop_sio();
@@ -186,8 +154,8 @@ TEST_F(OverPty, SendsAfterRefusedBids) {
 TEST_F(OverPty, ReceivesABlock) {
   start({{kAck0, block("0123 ABC")}, {kAck1, kEot}});
   peer_->say(kEnq);
-  EXPECT_EQ(serial::rx_lsv2(app::rbuff, app::kRbuffSize), 0);
-  EXPECT_STREQ(app::rbuff, "0123 ABC");
+  EXPECT_EQ(serial::rx_lsv2(station::rbuff, station::kRbuffSize), 0);
+  EXPECT_STREQ(station::rbuff, "0123 ABC");
   EXPECT_EQ(peer_->transcript(), peer_->expected());
   EXPECT_EQ(serial::rx, 0);
 }
@@ -207,7 +175,7 @@ TEST_F(OverPty, PollTakesTheFirstEnqAsTheFamilyThenReceivesBlocks) {
   peer_->say(kEnq);
   std::vector<std::string> got;
   for (int polls = 0; got.size() < 2 && polls < 4; ++polls) {
-    if (app::ttst() == app::kEvLsv2) got.emplace_back(app::rbuff);
+    if (station::ttst() == console::kEvLsv2) got.emplace_back(station::rbuff);
   }
   EXPECT_EQ(got, (std::vector<std::string>{"0018", "99"}));
   EXPECT_EQ(peer_->transcript(), peer_->expected());

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "platform/host/headless.h"
+#include "platform/testing/headless.h"
 #include "platform/video.h"
 
 namespace {
 
 using namespace platform;
-using platform::host::Headless;
+using platform::testing::Headless;
 
 class Console : public ::testing::Test {
  protected:

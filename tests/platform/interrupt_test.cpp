@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/cpu.h"
-#include "platform/host/headless.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
+#include "platform/testing/headless.h"
 
 namespace {
 
 using namespace platform;
-using platform::host::Headless;
+using platform::testing::Headless;
 
 constexpr std::uint16_t kBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int kVector[5] = {0, 0x0C, 0x0B, 0x77, 0x77};

@@ -10,15 +10,15 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/cpu.h"
-#include "platform/host/headless.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
+#include "platform/testing/headless.h"
 
 namespace {
 
 using namespace platform;
-using platform::host::Headless;
-using platform::host::Stalled;
+using platform::testing::Headless;
+using platform::testing::Stalled;
 
 TEST(Keyboard, PlainAndExtendedKeys) {
   Headless h;

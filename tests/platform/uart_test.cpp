@@ -3,15 +3,15 @@
 
 #include <cstdint>
 
-#include "platform/host/headless.h"
 #include "platform/ports.h"
+#include "platform/testing/headless.h"
 
 namespace {
 
 using platform::inportb;
 using platform::outport;
 using platform::outportb;
-using platform::host::Headless;
+using platform::testing::Headless;
 
 constexpr std::uint16_t kBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int kRbr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7;

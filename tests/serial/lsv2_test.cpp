@@ -118,7 +118,7 @@ TEST_P(Sender, Exchange) {
   EXPECT_EQ(serial::protokoll, 1);
   const bool key_step = !c.steps.empty() && c.steps.back().key != 0;
   if (key_step) {
-    EXPECT_EQ(ui::getfkey(), kKey) << "the key stays for the menu";
+    EXPECT_EQ(console::getfkey(), kKey) << "the key stays for the menu";
   }
 }
 
@@ -250,7 +250,7 @@ TEST_P(Receiver, Exchange) {
   }
   EXPECT_EQ(serial::protokoll, 1);
   if (c.key_first || (!c.steps.empty() && c.steps.back().key)) {
-    EXPECT_EQ(ui::getfkey(), kKey) << "the key stays for the menu";
+    EXPECT_EQ(console::getfkey(), kKey) << "the key stays for the menu";
   }
 }
 

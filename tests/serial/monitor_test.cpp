@@ -154,7 +154,7 @@ TEST_P(Monitor, ShowsEachCharacterByTheRules) {
     for (char ch : c.chars) EXPECT_EQ(serial::readuart(), static_cast<unsigned char>(ch));
     EXPECT_EQ(serial::testuart(), 0);
   }
-  EXPECT_EQ(ui::awind, 3) << "the active window is given back";
+  EXPECT_EQ(console::awind, 3) << "the active window is given back";
   for (int nr = 0; nr < 3; ++nr) {
     if (nr == c.window) continue;
     EXPECT_TRUE(window_blank(nr)) << "window " << nr << ": " << wline(nr, 2);
@@ -164,7 +164,7 @@ TEST_P(Monitor, ShowsEachCharacterByTheRules) {
     EXPECT_EQ(wcolours(c.window, 1, s.y, static_cast<int>(s.colours.size())), s.colours)
         << "line " << s.y;
     for (int x = 1; x <= static_cast<int>(s.text.size()); ++x) {
-      EXPECT_EQ(wbg(c.window, x, s.y), ui::wind[c.window].bc & 7) << "column " << x;
+      EXPECT_EQ(wbg(c.window, x, s.y), console::wind[c.window].bc & 7) << "column " << x;
     }
   }
 }
@@ -203,7 +203,7 @@ TEST_F(MonitorFlow, EachWindowContinuesWhereItStopped) {
   EXPECT_EQ(wline(0, 2), "124");
   EXPECT_EQ(wline(1, 2), "35");
   EXPECT_EQ(wline(2, 2), "67");
-  EXPECT_EQ(ui::awind, 3);
+  EXPECT_EQ(console::awind, 3);
   EXPECT_EQ(platform::wherex(), 5);
   EXPECT_EQ(platform::wherey(), 7);
 }
@@ -227,13 +227,13 @@ TEST_F(MonitorFlow, AWaitingKeyEndsTheWaitOnlyWhileTheRingIsEmpty) {
   hl.key('k');
   EXPECT_EQ(serial::readuart(), 'x');
   EXPECT_EQ(serial::readuart(), -2);
-  EXPECT_EQ(ui::fkbhit(), 1) << "the key stays for the keyboard routines";
-  EXPECT_EQ(ui::getfkey(), 'k');
+  EXPECT_EQ(console::fkbhit(), 1) << "the key stays for the keyboard routines";
+  EXPECT_EQ(console::getfkey(), 'k');
 
-  ui::ungetf(0x200);
+  console::ungetf(0x200);
   EXPECT_EQ(serial::readuart(), -2);
-  EXPECT_EQ(ui::ungetflag, 1);
-  EXPECT_EQ(ui::getfkey(), 0x200);
+  EXPECT_EQ(console::ungetflag, 1);
+  EXPECT_EQ(console::getfkey(), 0x200);
 }
 
 TEST_F(MonitorFlow, ReadWaitsForTheLine) {

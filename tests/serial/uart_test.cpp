@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "console/windows.h"
 #include "platform/cpu.h"
-#include "platform/host/headless.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "platform/testing/headless.h"
 #include "serial/monitor.h"
-#include "ui/screen.h"
 
 namespace {
 
-using platform::host::Headless;
+using platform::testing::Headless;
 
 constexpr std::uint16_t kMasterMask = 0x21, kSlaveMask = 0xA1;
 
@@ -31,12 +31,9 @@ unsigned divisor_at(std::uint16_t base) {
 class Uart : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::scr_init();  // readuart shows what it takes
-    for (std::int16_t nr = 0; nr < 4; ++nr) ui::win_init(nr, 2, 2, 79, 9, 0, 2);
-    serial::comact = 0;
-    serial::protokoll = 0;
-    serial::rx = 0;
-    serial::tx = 0;
+    console::scr_init();  // readuart shows what it takes
+    for (std::int16_t nr = 0; nr < 4; ++nr) console::win_init(nr, 2, 2, 79, 9, 0, 2);
+    serial::reset_link();
   }
   void TearDown() override {
     serial::drop_sio();

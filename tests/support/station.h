@@ -12,32 +12,32 @@
 #include <vector>
 
 #include "app/main.h"
+#include "app/menu_table.h"
 #include "app/menue.h"
-#include "platform/host/headless.h"
+#include "console/keys.h"
+#include "console/windows.h"
+#include "platform/testing/headless.h"
 #include "serial/uart.h"
 #include "tests/support/line.h"
-#include "ui/fkey.h"
+#include "tests/support/menu_screen.h"
 #include "ui/menu.h"
-#include "ui/screen.h"
-#include "ui/tables.h"
 
-namespace station {
+namespace stationtest {
 
-inline constexpr int kEnter = ui::kKeyEnter, kEsc = ui::kKeyEsc, kTab = ui::kKeyTab;
-inline constexpr int kHome = ui::kKeyHome, kUp = ui::kKeyUp, kPgUp = ui::kKeyPgUp,
-                     kLeft = ui::kKeyLeft, kRight = ui::kKeyRight, kEnd = ui::kKeyEnd,
-                     kDown = ui::kKeyDown, kPgDn = ui::kKeyPgDn, kAlt1 = ui::kKeyAlt1;
-
-// Menu window on the screen: lines from row 21, text in columns 59 to 78.
-inline constexpr int kMenuRow = 21, kMenuCol = 59, kMenuWidth = 20;
+inline constexpr int kEnter = console::kKeyEnter, kEsc = console::kKeyEsc, kTab = console::kKeyTab;
+inline constexpr int kHome = console::kKeyHome, kUp = console::kKeyUp, kPgUp = console::kKeyPgUp,
+                     kLeft = console::kKeyLeft, kRight = console::kKeyRight,
+                     kEnd = console::kKeyEnd, kDown = console::kKeyDown, kPgDn = console::kKeyPgDn,
+                     kAlt1 = console::kKeyAlt1;
 
 using linetest::block;
+using menuscreen::kMenuCol, menuscreen::kMenuRow, menuscreen::kMenuWidth;
 
 // The other side of LSV2 exchanges: acknowledges every block the station
 // sends, and can call the station with blocks of its own.
 class Lsv2Peer {
  public:
-  explicit Lsv2Peer(platform::host::TestPeer& p) : peer_(p) {
+  explicit Lsv2Peer(platform::testing::TestPeer& p) : peer_(p) {
     peer_.on_byte = [this](std::uint8_t b) { byte(b); };
   }
   ~Lsv2Peer() { peer_.on_byte = nullptr; }
@@ -82,7 +82,7 @@ class Lsv2Peer {
     }
   }
 
-  platform::host::TestPeer& peer_;
+  platform::testing::TestPeer& peer_;
   std::optional<std::string> outgoing_;
   std::vector<std::string> received_;
   std::string text_;
@@ -94,32 +94,16 @@ class Station : public ::testing::Test {
  protected:
   void SetUp() override {
     app::start_values();
-    app::open_screen();
+    console::open_screen();
     serial::chsio(serial::baud, 2);
-    ui::menue_init();
+    app::menue_init();
   }
   void TearDown() override { serial::drop_sio(); }
 
-  // Text of menu line i (from 0) as shown, 20 characters.
-  std::string shown(int i) const { return hl.row(kMenuRow + i).substr(kMenuCol - 1, kMenuWidth); }
-  // Number of menu rows in use: rows up to the last one that is not blank.
-  int rows_shown() const {
-    int n = 0;
-    for (int i = 0; i < 27; ++i)
-      if (shown(i) != std::string(kMenuWidth, ' ')) n = i + 1;
-    return n;
-  }
-  // Menu row i highlighted from its first to its last text column.
-  bool highlighted(int i) const {
-    for (int x = kMenuCol; x < kMenuCol + kMenuWidth; ++x)
-      if (hl.fg(x, kMenuRow + i) != 14 || hl.bg(x, kMenuRow + i) != 1) return false;
-    return true;
-  }
-  bool normal(int i) const {
-    for (int x = kMenuCol; x < kMenuCol + kMenuWidth; ++x)
-      if (hl.fg(x, kMenuRow + i) != 0 || hl.bg(x, kMenuRow + i) != 3) return false;
-    return true;
-  }
+  std::string shown(int i) const { return menuscreen::shown(hl, i); }
+  int rows_shown() const { return menuscreen::rows_shown(hl); }
+  bool highlighted(int i) const { return menuscreen::highlighted(hl, i); }
+  bool normal(int i) const { return menuscreen::normal(hl, i); }
   const ui::WINDEF& active() const { return ui::win[ui::awin]; }
 
   // A scripted run of the main loop: type the keys of a step, and when the
@@ -153,7 +137,7 @@ class Station : public ::testing::Test {
     EXPECT_EQ(i, steps.size()) << "the loop ended before every step was looked at";
   }
 
-  platform::host::Headless hl;
+  platform::testing::Headless hl;
 };
 
-}  // namespace station
+}  // namespace stationtest

@@ -5,23 +5,36 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
+#include "console/windows.h"
 #include "platform/conio.h"
-#include "tests/support/station.h"
-#include "ui/fkey.h"
+#include "platform/testing/headless.h"
+#include "tests/support/menu_screen.h"
 #include "ui/menu.h"
 
 namespace {
 
-using namespace station;
+constexpr int kDown = console::kKeyDown;
 
-class NumberTest : public Station {
+// A menu window on the screen, line 0 current, for edit_number to redraw.
+class NumberTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    console::reset_keys();
+    console::open_screen();
+    ui::awin = 1;
+    ui::win[1].w = console::kMenuWindow;
+  }
+  std::string shown(int i) const { return menuscreen::shown(hl, i); }
+  bool highlighted(int i) const { return menuscreen::highlighted(hl, i); }
+  platform::testing::Headless hl;
+
   // Edits value in a field of `tag` on menu line 0 with the keys, ended by Down.
   std::int16_t edit(const char* tag, const char* fmt, std::int16_t start, const std::string& keys,
                     std::string* text = nullptr) {
     const char* const txt[2] = {tag, fmt};
     std::int16_t v = start;
-    ui::win_change(3);
+    console::win_change(console::kMenuWindow);
     platform::gotoxy(2, 2);  // on menu line 0
     hl.keys(keys);
     hl.key(kDown);
@@ -62,7 +75,7 @@ TEST_F(NumberTest, KeySequences) {
     if (c.tag[1] == 'h') {
       const char* const txt[2] = {c.tag, "%3u"};
       std::int8_t v = 0;
-      ui::win_change(3);
+      console::win_change(console::kMenuWindow);
       hl.keys(c.keys);
       hl.key(kDown);
       EXPECT_EQ(ui::edit_number(txt, &v), kDown);
@@ -76,7 +89,7 @@ TEST_F(NumberTest, KeySequences) {
 TEST_F(NumberTest, ThirtyTwoBitFieldHasNoRangeLimitButAtMostNineDigits) {
   const char* const txt[2] = {"ul12", "Summe %9lu"};
   std::int32_t v = 0;
-  ui::win_change(3);
+  console::win_change(console::kMenuWindow);
   hl.keys("123456789");
   hl.key(kDown);
   EXPECT_EQ(ui::edit_number(txt, &v), kDown);
@@ -101,7 +114,7 @@ TEST_F(NumberTest, LineShowsEveryStepInTheHighlightColours) {
 TEST_F(NumberTest, EndsAtTheFirstOtherEventAndLeavesItUnread) {
   const char* const txt[2] = {"us3", "%3u"};
   std::int16_t v = 0;
-  ui::win_change(3);
+  console::win_change(console::kMenuWindow);
   hl.keys("42x5");
   hl.key(kDown);
   EXPECT_EQ(ui::edit_number(txt, &v), 'x');

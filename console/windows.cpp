@@ -1,0 +1,148 @@
+#include "console/windows.h"
+
+#include <initializer_list>
+
+#include "platform/conio.h"
+
+namespace console {
+
+WINCOL wind[4];
+std::int16_t awind;
+
+namespace {
+
+constexpr int kFrameColour = kCyan;  // on black
+constexpr unsigned char kHLine = 0xC4, kVLine = 0xB3;
+constexpr unsigned char kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9,
+                        kLeftT = 0xC3, kRightT = 0xB4, kTopT = 0xC2, kBottomT = 0xC1;
+
+bool valid(std::int16_t nr) { return nr >= 0 && nr <= 3; }
+
+void put_at(int x, int y, unsigned char c) {
+  platform::gotoxy(x, y);
+  platform::putch(c);
+}
+
+void text_at(int x, int y, const char* s) {
+  platform::gotoxy(x, y);
+  platform::cputs(s);
+}
+
+void save_cursor() {
+  if (!valid(awind)) return;
+  wind[awind].x = static_cast<std::int16_t>(platform::wherex());
+  wind[awind].y = static_cast<std::int16_t>(platform::wherey());
+}
+
+void select(std::int16_t nr) {
+  const WINCOL& w = wind[nr];
+  platform::window(w.l, w.t, w.r, w.b);
+  win_color(nr);
+}
+
+}  // namespace
+
+void scr_init() {
+  platform::textmode(platform::TextMode::C4350);
+  crsr(0);
+  platform::window(1, 1, 80, 50);
+  platform::textbackground(0);
+  platform::textcolor(kFrameColour);
+  platform::clrscr();
+
+  for (int y : {1, 10, 19, 49}) {
+    for (int x = 1; x <= 80; ++x) put_at(x, y, kHLine);
+  }
+  for (int y = 2; y <= 48; ++y) {
+    put_at(1, y, kVLine);
+    put_at(80, y, kVLine);
+  }
+  for (int y = 20; y <= 48; ++y) put_at(57, y, kVLine);
+
+  put_at(1, 1, kTopLeft);
+  put_at(80, 1, kTopRight);
+  put_at(1, 49, kBottomLeft);
+  put_at(80, 49, kBottomRight);
+  put_at(1, 10, kLeftT);
+  put_at(1, 19, kLeftT);
+  put_at(80, 10, kRightT);
+  put_at(80, 19, kRightT);
+  put_at(57, 19, kTopT);
+  put_at(57, 49, kBottomT);
+
+  text_at(10, 1, " EMPFANG ");
+  text_at(10, 10, " SENDEN ");
+  text_at(10, 19, " MELDUNG ");
+  text_at(62, 19, " MENUE ");
+}
+
+void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b,
+              std::int16_t bc, std::int16_t tc) {
+  if (!valid(nr)) return;
+  wind[nr] = WINCOL{1, 2, l, t, r, b, bc, tc};
+  select(nr);
+  platform::clrscr();
+  awind = nr;
+}
+
+void win_color(std::int16_t nr) {
+  if (!valid(nr)) return;
+  platform::textbackground(wind[nr].bc);
+  platform::textcolor(wind[nr].tc);
+}
+
+void win_clear(std::int16_t nr) {
+  if (!valid(nr)) return;
+  save_cursor();
+  awind = nr;
+  select(nr);
+  platform::clrscr();
+  wind[nr].x = 1;
+  wind[nr].y = 2;
+  platform::gotoxy(1, 2);
+}
+
+void win_change(std::int16_t nr) {
+  if (!valid(nr)) return;
+  save_cursor();
+  awind = nr;
+  select(nr);
+  platform::gotoxy(wind[nr].x, wind[nr].y);
+}
+
+void crsr(std::int16_t i) {
+  switch (i) {
+    case 0:
+      platform::setcursortype(platform::CursorShape::None);
+      break;
+    case 1:
+      platform::setcursortype(platform::CursorShape::Solid);
+      break;
+    case 2:
+      platform::setcursortype(platform::CursorShape::Normal);
+      break;
+    default:
+      break;
+  }
+}
+
+void open_screen() {
+  scr_init();
+  win_init(kReceiveWindow, 2, 2, 79, 9, kBlack, kGreen);
+  win_init(kSendWindow, 2, 11, 79, 18, kBlack, kMagenta);
+  win_init(kMessageWindow, 2, 20, 56, 48, kLightGrey, kBlack);
+  win_init(kMenuWindow, 58, 20, 79, 48, kLightCyan, kBlack);
+}
+
+std::int16_t msg_open() {
+  const std::int16_t lw = awind;
+  win_change(kMessageWindow);
+  return lw;
+}
+
+void msg_close(std::int16_t lw) {
+  win_color(kMessageWindow);
+  win_change(lw);
+}
+
+}  // namespace console

@@ -1,0 +1,46 @@
+// The screen frame and its four fixed windows, each continuing its output
+// where it last stopped; the window numbers and the PC's text colours.
+#pragma once
+#include <cstdint>
+
+namespace console {
+
+// Fixed windows, by number.
+inline constexpr std::int16_t kReceiveWindow = 0;  // " EMPFANG "
+inline constexpr std::int16_t kSendWindow = 1;     // " SENDEN "
+inline constexpr std::int16_t kMessageWindow = 2;  // " MELDUNG "
+inline constexpr std::int16_t kMenuWindow = 3;     // " MENUE "
+
+// Standard PC text colours.
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                     kLightGrey = 7, kLightCyan = 11, kYellow = 14, kWhite = 15;
+
+struct WINCOL {
+  std::int16_t x, y;        // own cursor, relative, from 1
+  std::int16_t l, t, r, b;  // rectangle on the screen, inclusive
+  std::int16_t bc, tc;      // background and text colour
+};
+
+// Written by the window operations below only.
+extern WINCOL wind[4];
+extern std::int16_t awind;  // active window
+
+void scr_init();
+void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b,
+              std::int16_t bc, std::int16_t tc);
+void win_color(std::int16_t nr);
+void win_clear(std::int16_t nr);
+void win_change(std::int16_t nr);
+void crsr(std::int16_t i);
+
+// The frame and the four windows as the program starts; the menu window
+// ends active.
+void open_screen();
+
+// The decoder frame: the message window becomes active (returning the window
+// that was), and afterwards back to that window with the message window's
+// own colours restored.
+std::int16_t msg_open();
+void msg_close(std::int16_t lw);
+
+}  // namespace console

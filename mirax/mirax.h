@@ -1,0 +1,22 @@
+// MIRAX ("neues Protokoll"): unframed records told apart by their first
+// character and length. What the rest of the station sees of the family:
+// its menu actions, its text tables and its registry record.
+#pragma once
+#include <cstdint>
+
+#include "station/family.h"
+#include "ui/menu.h"
+
+namespace mirax {
+
+std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+
+extern const char* const tx_MIRAX[7];
+
+// Characters while protokoll is 2 (event 0x101); automatic mode 2.
+extern const station::Family family;
+
+}  // namespace mirax

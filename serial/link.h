@@ -1,0 +1,29 @@
+// State of the serial link that every layer above looks at: the open port,
+// its rate, the protocol family and the monitor flags.
+#pragma once
+#include <cstdint>
+
+namespace serial {
+
+// Open port 1..4, 0 before the first. Written by install_sio.
+extern std::int16_t comact;
+// Rate asked for; shown unsigned (38400, 57600 work). Written by the start
+// values and the baud rate field.
+extern std::int16_t baud;
+// 0 unknown, 1 LSV2, 2 MIRAX, 3 KAV. Written by the LSV2 routines, the event
+// poll, and the requests and automatic polls of each family.
+extern std::int16_t protokoll;
+// ENQs received since last set: the other side's exchange runs (receive
+// monitor). Counted up by the receive interrupt; set by install_sio, the
+// LSV2 receiver, the event poll and the MIRAX and KAV senders.
+extern std::int16_t rx;
+// This program's exchange runs (send monitor). Written by install_sio, the
+// LSV2 sender, the event poll and the MIRAX and KAV senders.
+extern std::int16_t tx;
+// The ETX of the current LSV2 block has passed. Written by the LSV2 routines.
+extern std::int16_t chkflg;
+
+// Start values: no port open, 9600 baud, no family, no exchange.
+void reset_link();
+
+}  // namespace serial

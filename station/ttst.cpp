@@ -1,0 +1,50 @@
+#include "station/ttst.h"
+
+#include "console/keys.h"
+#include "platform/clock.h"
+#include "serial/control.h"
+#include "serial/lsv2.h"
+#include "serial/monitor.h"
+#include "serial/uart.h"
+#include "station/state.h"
+
+namespace station {
+
+namespace {
+
+std::uint16_t clock16() { return static_cast<std::uint16_t>(platform::seconds()); }
+
+}  // namespace
+
+std::int16_t ttst() {
+  const std::uint16_t start = clock16();
+  for (;;) {
+    if (console::fkbhit()) return console::getfkey();
+
+    if (serial::testuart() != 0) {
+      switch (serial::protokoll) {
+        case 1:
+          if (serial::rx_lsv2(rbuff, kRbuffSize) == 0) return console::kEvLsv2;
+          break;
+        case 2:
+          return console::kEvMirax;  // the decoder reads the characters itself
+        case 3:
+          return console::kEvKav;
+        default:
+          // Family not known yet: show what comes, and take an ENQ as LSV2.
+          // That first ENQ is consumed without an answer.
+          serial::rx = 0;
+          serial::tx = 0;
+          if (serial::readuart() == serial::kEnq) serial::protokoll = 1;
+          break;
+      }
+    }
+
+    if (repwert != 0 && reptime != 0) {
+      const auto waited = static_cast<std::int16_t>(clock16() - start);
+      if (waited > reptime) return repwert;
+    }
+  }
+}
+
+}  // namespace station

@@ -1,0 +1,35 @@
+// The command-code protocol of menu actions: 0 asks (answer 1), 1 notifies
+// (nothing to do), 2 writes the line text, 3 handles events while the line
+// is current and pushes back exactly one event.
+#pragma once
+#include <cstdint>
+
+#include "ui/menu.h"
+
+namespace ui {
+
+// Runs `text` for command code 2 and `input` for 3; answers the others.
+template <class Text, class Input>
+std::int16_t act(std::int8_t cntr, Text&& text, Input&& input) {
+  switch (cntr) {
+    case kQuery:
+      return 1;
+    case kText:
+      text();
+      return 0;
+    case kInput:
+      input();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// A text into a line buffer (kLineSize bytes), cut if longer.
+void copy_line(char* A, const char* text);
+
+// Command code 3 of a line that handles no key itself: the next event goes
+// back to the main loop unchanged.
+void pass_on();
+
+}  // namespace ui
