@@ -22,8 +22,10 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
     keep_pane: once the binary has ended, the pane's shell prints
     "[exit N]" and the terminal settings (stty -a) and stays, so that the
     terminal the binary left behind can be inspected.
-  Line:  send(data), recv(timeout, n), recv_until(pattern, timeout),
-         drain(quiet), link, peer_fd
+  Line:  send(data), recv(timeout, n), recv_exactly(n, timeout),
+         recv_until(pattern, timeout), drain(quiet), link, peer_fd
+  LSV2:  lsv2_call(text) (the peer sends a block), lsv2_take(timeout) (the
+         station's next block, acknowledged; returns its text)
   Screen: screen(colours=False) -> list of lines, text(), row(y),
          region(left, top, right, bottom), wait_for_text(text, timeout, where),
          wait_until(predicate, timeout, what)
@@ -33,6 +35,11 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
          signal n), exit_status(), pane_flag(name), resize(columns, rows),
          signal(sig)
 run_plain(binary, *args, timeout) -> (status, stdout, stderr) without tmux.
+
+Window regions (l, t, r, b) for region()/wait_for_text(where=...):
+RECEIVE_MONITOR, SEND_MONITOR, MESSAGES, MENU (the menu's text columns).
+Line bytes: ENQ, STX, ETX, EOT, DLE, NAK; bcc(text), frame(text, check),
+xor_check(data), monitor_line(text).
 """
 
 import os
@@ -49,6 +56,42 @@ import time
 import tty
 
 DEFAULT_TIMEOUT = 10.0
+
+# The four windows inside the frame, positions from 1.
+RECEIVE_MONITOR = (2, 2, 79, 9)
+SEND_MONITOR = (2, 11, 79, 18)
+MESSAGES = (2, 20, 56, 48)
+MENU = (59, 21, 78, 47)  # text columns of the menu lines
+
+ENQ, STX, ETX, EOT, DLE, NAK = b"\x05", b"\x02", b"\x03", b"\x04", b"\x10", b"\x15"
+
+
+def bcc(text):
+    """Block check character of an LSV2 text: XOR of the text and ETX."""
+    value = 0
+    for b in text + ETX:
+        value ^= b
+    return value
+
+
+def frame(text, check=None):
+    """STX, text, ETX and the check character (or the one given)."""
+    return STX + text + ETX + bytes([bcc(text) if check is None else check])
+
+
+def xor_check(data):
+    """Check character of a KAV record: XOR of all its characters."""
+    value = 0
+    for b in data:
+        value ^= b
+    return value
+
+
+def monitor_line(text):
+    """What a monitor shows for a whole exchange started by the other side."""
+    c = bcc(text)
+    check = chr(c) if c >= 0x20 else " %02X" % c
+    return "ENQ DLE 0 STX %s ETX %s DLE 1 EOT" % (text.decode(), check)
 
 
 def binary_from_argv():
@@ -118,6 +161,13 @@ class Station:
         return False
 
     def start(self, wait_link=True):
+        try:
+            self._start(wait_link)
+        except BaseException:
+            self.stop()  # no tmux server, station or directory left behind
+            raise
+
+    def _start(self, wait_link):
         self.dir = tempfile.mkdtemp(prefix="pruefplatz-e2e-")
         self.socket = "pruefplatz-%d-%s" % (os.getpid(), os.path.basename(self.dir))
         conf = os.path.join(self.dir, "tmux.conf")
@@ -309,6 +359,17 @@ class Station:
                 pass
         return got
 
+    def recv_exactly(self, n, timeout=5.0):
+        """n bytes the station sent; TimeoutError with what came if fewer."""
+        got = b""
+        deadline = time.monotonic() + timeout
+        while len(got) < n:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("%d of %d bytes from the station: %r" % (len(got), n, got))
+            got += self.recv(timeout=min(left, 0.5), n=n - len(got))
+        return got
+
     def recv_until(self, pattern, timeout=DEFAULT_TIMEOUT):
         """Bytes up to and including the first `pattern`; TimeoutError if it
         does not come."""
@@ -329,6 +390,45 @@ class Station:
             if not chunk:
                 return got
             got += chunk
+
+
+    # -- LSV2 peer -----------------------------------------------------------
+
+    def lsv2_call(self, text, timeout=5.0):
+        """The peer's exchange: ENQ, the block after DLE '0', EOT after DLE '1'."""
+        self.send(ENQ)
+        got = self.recv_until(DLE + b"0", timeout)
+        if got != DLE + b"0":
+            raise AssertionError("bid answered with %r" % got)
+        self.send(frame(text))
+        got = self.recv_until(DLE + b"1", timeout)
+        if got != DLE + b"1":
+            raise AssertionError("block answered with %r" % got)
+        self.send(EOT)
+
+    def lsv2_take(self, timeout=DEFAULT_TIMEOUT):
+        """The station's next exchange, acknowledged; returns its text. Raises
+        AssertionError on a wrong check character (left unanswered)."""
+        got = self.recv_until(ENQ, timeout)
+        if got != ENQ:
+            raise AssertionError("before the bid: %r" % got)
+        self.send(DLE + b"0")
+        got = self.recv_until(ETX, timeout)
+        if not got.startswith(STX):
+            raise AssertionError("not a block: %r" % got)
+        text = got[1:-1]
+        check = self.recv_exactly(1, timeout)[0]
+        if check != bcc(text):
+            raise AssertionError("check %02X for %r, want %02X" % (check, text, bcc(text)))
+        self.send(DLE + b"1")
+        got = self.recv_until(EOT, timeout)
+        if got != EOT:
+            raise AssertionError("after the block: %r" % got)
+        return text
+
+    def menu_lines(self):
+        """The menu's lines as shown, 20 characters each."""
+        return self.region(*MENU).split("\n")
 
 
 def _children(pid):

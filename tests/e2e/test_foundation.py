@@ -6,11 +6,10 @@ import tempfile
 import unittest
 
 import harness
-from harness import Station, run_plain
+from harness import MESSAGES, Station, run_plain
 
 BINARY = None
 
-MESSAGES = (2, 20, 56, 48)  # the message window, inside the frame
 NO_UTF8_LOCALE = {"LC_ALL": "C"}
 
 

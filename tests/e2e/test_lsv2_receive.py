@@ -6,32 +6,10 @@ import time
 import unittest
 
 import harness
-from harness import Station
+from harness import (DLE, ENQ, EOT, MESSAGES, RECEIVE_MONITOR, Station, bcc, frame,
+                     monitor_line)
 
 BINARY = None
-
-RECEIVE_MONITOR = (2, 2, 79, 9)
-MESSAGES = (2, 20, 56, 48)
-
-ENQ, STX, ETX, EOT, DLE = b"\x05", b"\x02", b"\x03", b"\x04", b"\x10"
-
-
-def bcc(text):
-    value = 0
-    for b in text + ETX:
-        value ^= b
-    return value
-
-
-def frame(text, check=None):
-    return STX + text + ETX + bytes([bcc(text) if check is None else check])
-
-
-def monitor_line(text):
-    """What the receive monitor shows for a whole exchange carrying text."""
-    c = bcc(text)
-    check = chr(c) if c >= 0x20 else " %02X" % c
-    return "ENQ DLE 0 STX %s ETX %s DLE 1 EOT" % (text.decode(), check)
 
 
 class Receive(unittest.TestCase):

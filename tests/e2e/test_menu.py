@@ -3,29 +3,16 @@ abort question declined and accepted."""
 
 import os
 import re
-import time
 import unittest
 
 import harness
-from harness import Station
+from harness import MENU, MESSAGES, SEND_MONITOR, Station
 
 BINARY = None
 
-MESSAGES = (2, 20, 56, 48)
-SEND_MONITOR = (2, 11, 79, 18)
-MENU = (59, 21, 78, 30)  # the ten lines of the top menu
-
-
-def recv_exactly(st, n, timeout=5.0):
-    data = b""
-    deadline = time.monotonic() + timeout
-    while len(data) < n and time.monotonic() < deadline:
-        data += st.recv(timeout=0.5, n=n - len(data))
-    return data
-
 
 def menu_lines(st):
-    return st.region(*MENU).split("\n")
+    return st.menu_lines()[:10]  # the ten lines of the top menu
 
 
 class VersionQuery(unittest.TestCase):
@@ -50,7 +37,7 @@ class VersionQuery(unittest.TestCase):
             self.assertEqual(st.recv_until(b"\x05"), b"\x05")
             st.send(b"\x100")
             # STX, the text, ETX and the check character 0x05.
-            self.assertEqual(recv_exactly(st, 13), b"\x020005130001\x03\x05")
+            self.assertEqual(st.recv_exactly(13), b"\x020005130001\x03\x05")
             st.send(b"\x101")
             self.assertEqual(st.recv_until(b"\x04"), b"\x04")
 
