@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 .ci/setup
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEFPLATZ_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target pruefplatz
 if (($# == 0)); then
   set -- --com2 pty:/tmp/pruefplatz-com2

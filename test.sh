@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite twice: a normal build
-# (g++) and a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang++).
+# Sets everything up and runs the whole test suite three times: the normal
+# build (g++), the Release build users make (g++), and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang++). Warnings are
+# errors here.
 set -euo pipefail
 cd "$(dirname "$0")"
 .ci/setup
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEFPLATZ_TESTS=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+run() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DPRUEFPLATZ_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+}
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEFPLATZ_SANITIZE=ON -DPRUEFPLATZ_TESTS=ON \
-  -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run build-release -DCMAKE_BUILD_TYPE=Release
+run build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEFPLATZ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
