@@ -8,7 +8,7 @@ constexpr std::int16_t kTolv500Node = 55;
 }  // namespace
 
 const station::Family family = {
-    "TOLV", nullptr, kTolv500Node, decode, 0, nullptr, 0, nullptr,
+    "TOLV", reset, kTolv500Node, decode, 0, nullptr, 0, nullptr,
 };
 
 }  // namespace tolv
