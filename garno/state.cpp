@@ -1,5 +1,7 @@
 #include "garno/state.h"
 
+#include "garno/table_memory.h"
+
 namespace garno {
 
 std::int16_t timode;
@@ -14,6 +16,7 @@ void reset_garno() {
   ticlearmode = 0;
   sendcnt = 0;
   boncrdmod = 0;
+  clear_tables();
 }
 
 }  // namespace garno
