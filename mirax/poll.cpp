@@ -11,4 +11,14 @@ void poll() {
   serial::writeuart('E', 0);
 }
 
+void own_exchange() {
+  serial::tx = 1;
+  serial::rx = 0;
+  serial::protokoll = 2;
+}
+
+void send(const char* text) {
+  for (; *text != '\0'; ++text) serial::writeuart(static_cast<unsigned char>(*text), 0);
+}
+
 }  // namespace mirax

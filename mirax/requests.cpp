@@ -1,0 +1,126 @@
+#include <cstdio>
+
+#include "console/keys.h"
+#include "mirax/internal.h"
+#include "mirax/mirax.h"
+#include "serial/monitor.h"
+#include "station/automode.h"
+#include "station/state.h"
+#include "station/ttst.h"
+#include "ui/action.h"
+#include "ui/number.h"
+
+namespace mirax {
+
+namespace {
+
+using ui::MENDEF;
+
+constexpr std::int16_t kAutoMode = 2;
+
+unsigned u16(std::int16_t v) { return static_cast<unsigned>(static_cast<std::uint16_t>(v)); }
+
+// A seven-character record: the letter, a 3-digit count or table, the waiter.
+// Values with more digits are written in full, so the record grows.
+const char* record(char letter, std::int16_t first, std::int16_t waiter) {
+  std::snprintf(station::tbuff, sizeof station::tbuff, "%c%03u%03u", letter, u16(first),
+                u16(waiter));
+  return station::tbuff;
+}
+
+// The bon query entry (par 0) reads "... autom" while any automatic mode is on.
+void query_text(char* A, const MENDEF* m) {
+  const unsigned k = m->par == 0 && station::anfrmode != 0 ? 1 : 0;
+  ui::copy_line(A, m->text[m->par + k]);
+}
+
+void query_input(char* A, const MENDEF* m) {
+  const std::int16_t ev = station::ttst();
+  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
+    if (m->par == 0) {
+      station::switch_auto(kAutoMode);
+      query_text(A, m);
+      ui::line_current(A);
+    }
+    console::ungetf(console::kEvRedraw);
+  } else if (ev == console::kKeyEnter) {
+    poll();
+    console::ungetf(console::kEvRedraw);
+  } else {
+    console::ungetf(ev);
+  }
+}
+
+// The table is cleared (waiter 0) and opened again for the waiter; the
+// device's answer to the first record comes in between.
+void tiopen_input(const MENDEF* m) {
+  const std::int16_t ev = ui::edit_number(&m->text[m->par], &station::tisact);
+  if (ev != console::kKeyEnter) {
+    console::ungetf(ev);
+    return;
+  }
+  own_exchange();
+  send(record('@', station::tisact, 0));
+  serial::readuart();  // the answer, or a key, which stays for the menu
+  send(record('@', station::tisact, station::kelact));
+  console::ungetf(console::kEvRedraw);
+}
+
+// Credit mode 1 cancels, 0 counts up. The mode is shared with lines that use
+// more values; its low bit is the one that counts here.
+std::int16_t cancel() { return station::t600mode & 1; }
+
+const char* const* credit_pair(const MENDEF* m) { return &m->text[m->par + 2 * cancel()]; }
+
+void credit_input(char* A, const MENDEF* m) {
+  const std::int16_t ev = ui::edit_number(credit_pair(m), &station::pluact);
+  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
+    station::t600mode = std::int16_t(cancel() ^ 1);
+    ui::sprint_number(A, credit_pair(m), &station::pluact);
+    ui::line_current(A);
+    console::ungetf(console::kEvRedraw);
+  } else if (ev == console::kKeyEnter) {
+    own_exchange();
+    send(record(cancel() != 0 ? 'S' : 'K', station::pluact, station::kelact));
+    console::ungetf(console::kEvRedraw);
+  } else {
+    console::ungetf(ev);
+  }
+}
+
+void tagclr_input() {
+  const std::int16_t ev = station::ttst();
+  if (ev != console::kKeyEnter) {
+    console::ungetf(ev);
+    return;
+  }
+  own_exchange();
+  send("CYZ");
+  console::ungetf(console::kEvRedraw);
+}
+
+}  // namespace
+
+std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { query_text(A, m); }, [&] { query_input(A, m); });
+}
+
+std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { ui::sprint_number(A, &m->text[m->par], &station::tisact); },
+      [&] { tiopen_input(m); });
+}
+
+std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { ui::sprint_number(A, credit_pair(m), &station::pluact); },
+      [&] { credit_input(A, m); });
+}
+
+std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { ui::copy_line(A, m->text[m->par]); }, [&] { tagclr_input(); });
+}
+
+}  // namespace mirax
