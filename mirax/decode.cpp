@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kBonLength = 14;
 
-unsigned u16(std::int16_t v) { return static_cast<unsigned>(static_cast<std::uint16_t>(v)); }
-
 bool in_record(std::int16_t c) {
   if (c >= '0' && c <= '9') return true;
   switch (c) {
@@ -95,7 +93,7 @@ void decode() {
   if (n == kBonLength) {
     show_bon();
     serial::flush_ring();  // what came meanwhile is dropped
-    if (station::anfrmode == 2) console::ungetf(console::kEvRepeat);  // next poll at once
+    if (station::anfrmode == kAutoMode) console::ungetf(console::kEvRepeat);  // next poll at once
   }
   if (n == 0) return;
   if (station::rbuff[0] == 'E') {

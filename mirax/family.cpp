@@ -5,7 +5,7 @@
 namespace mirax {
 
 const station::Family family = {
-    "MIRAX", nullptr, station::kNoBlocks, nullptr, console::kEvMirax, decode, 2, poll,
+    "MIRAX", nullptr, station::kNoBlocks, nullptr, console::kEvMirax, decode, kAutoMode, poll,
 };
 
 }  // namespace mirax

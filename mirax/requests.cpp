@@ -16,10 +16,6 @@ namespace {
 
 using ui::MENDEF;
 
-constexpr std::int16_t kAutoMode = 2;
-
-unsigned u16(std::int16_t v) { return static_cast<unsigned>(static_cast<std::uint16_t>(v)); }
-
 // A seven-character record: the letter, a 3-digit count or table, the waiter.
 // Values with more digits are written in full, so the record grows.
 const char* record(char letter, std::int16_t first, std::int16_t waiter) {
