@@ -1,11 +1,12 @@
-"""TOLV terminals against the running station: from the "TOLV 600 Test"
-menu a credit and the clears of the day's and the month's totals go out
-byte for byte."""
+"""TOLV terminals against the running station: a peer playing a TOLV 500
+terminal has its table requests and bookings shown and answered from the
+table memory; from the "TOLV 600 Test" menu a credit and the clears of the
+day's and the month's totals go out byte for byte."""
 
 import unittest
 
 import harness
-from harness import DLE, ENQ, EOT, MENU, Station, frame
+from harness import DLE, ENQ, EOT, MENU, MESSAGES, Station, frame
 
 BINARY = None
 
@@ -24,27 +25,53 @@ def take_exactly(test, st, text):
     test.assertEqual(st.recv_exactly(1, TIMEOUT), EOT)
 
 
-class Tolv600(unittest.TestCase):
-    def test_credit_and_both_clears_from_the_menu(self):
+class Tolv(unittest.TestCase):
+    def test_tolv500_terminal_then_tolv600_messages_from_the_menu(self):
         with Station(BINARY) as st:
             st.wait_for_text("PC-COM:            2", where=MENU)
-            st.keys(*["Down"] * 7, "Enter")
-            st.wait_for_text("  TOLV 600", where=MENU)
-            st.keys(*["Down"] * 7)
-            st.wait_for_text("Credit aufz\u00e4hlen   1", where=MENU)
-            self.assertEqual(st.drain(), b"")
+            self.tolv500_terminal(st)
+            self.tolv600_from_the_menu(st)
 
-            # Start values: waiter 1, article 1, quantity 1.
-            st.keys("Enter")
-            take_exactly(self, st, b"55405540DE060101000100")
+    def tolv500_terminal(self, st):
+        # Terminal 12 3C, waiter 7, table 12; the booking is 3 pieces of PLU 258.
+        exchanges = [
+            (b"5540123CC900070C00", " TOLV 500 Anfrage: Kellner:  7 Tisch   12",
+             b"923C5540CA06070500000000"),  # newly opened, sum 0
+            (b"5540123CB50007020103000C00", " TOLV 500: Kell:  7 Ti   12     3*PLU  258",
+             b"923C554005"),
+            (b"5540123CC900070C00", " TOLV 500 Anfrage: Kellner:  7 Tisch   12",
+             b"923C5540CA0607002C010000"),  # held by waiter 7 with 300
+        ]
+        # The first ENQ only selects the block protocol.
+        st.send(ENQ)
+        st.wait_for_text(" 05", where=MESSAGES)
+        for i, (text, line, answer) in enumerate(exchanges):
+            st.lsv2_call(text, timeout=TIMEOUT)
+            take_exactly(self, st, answer)
+            # Each exchange adds its line; the first follows the shown ENQ.
+            times = [l for _, l, _ in exchanges[:i + 1]].count(line)
+            st.wait_until(lambda: st.region(*MESSAGES).count(line) == times,
+                          what="the line %r %d times" % (line, times))
+        self.assertEqual(st.drain(), b"")
 
-            st.keys("Down", "Enter")
-            take_exactly(self, st, b"55405540940100")
-            st.keys("Left")
-            st.wait_for_text("L\u00f6sche gesamt    MON", where=MENU)
-            st.keys("Enter")
-            take_exactly(self, st, b"55405540940180")
-            self.assertEqual(st.drain(), b"")
+    def tolv600_from_the_menu(self, st):
+        st.keys(*["Down"] * 7, "Enter")
+        st.wait_for_text("  TOLV 600", where=MENU)
+        st.keys(*["Down"] * 7)
+        st.wait_for_text("Credit aufz\u00e4hlen   1", where=MENU)
+        self.assertEqual(st.drain(), b"")
+
+        # Start values: waiter 1, article 1, quantity 1.
+        st.keys("Enter")
+        take_exactly(self, st, b"55405540DE060101000100")
+
+        st.keys("Down", "Enter")
+        take_exactly(self, st, b"55405540940100")
+        st.keys("Left")
+        st.wait_for_text("L\u00f6sche gesamt    MON", where=MENU)
+        st.keys("Enter")
+        take_exactly(self, st, b"55405540940180")
+        self.assertEqual(st.drain(), b"")
 
 
 if __name__ == "__main__":
