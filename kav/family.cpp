@@ -5,7 +5,7 @@
 namespace kav {
 
 const station::Family family = {
-    "KAV", nullptr, station::kNoBlocks, nullptr, console::kEvKav, decode, 3, poll,
+    "KAV", nullptr, station::kNoBlocks, nullptr, console::kEvKav, decode, kAutoMode, poll,
 };
 
 }  // namespace kav

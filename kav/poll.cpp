@@ -7,7 +7,7 @@ namespace kav {
 void poll() {
   serial::tx = 0;
   serial::rx = 1;
-  serial::protokoll = 3;
+  serial::protokoll = kProtokoll;
   serial::writeuart('E', 0);
 }
 

@@ -1,0 +1,148 @@
+#include <cstdio>
+
+#include "console/keys.h"
+#include "kav/internal.h"
+#include "kav/kav.h"
+#include "serial/link.h"
+#include "serial/monitor.h"
+#include "station/automode.h"
+#include "station/state.h"
+#include "station/ttst.h"
+#include "ui/action.h"
+#include "ui/number.h"
+
+namespace kav {
+
+namespace {
+
+using ui::MENDEF;
+
+constexpr std::int16_t kCreditModes = 5;
+
+// A record of this side: the exchange shows in the send monitor and the
+// line belongs to KAV from now on. No answer is awaited here; it comes as
+// a character event for the decoder.
+void send_record() {
+  serial::tx = 1;
+  serial::rx = 0;
+  serial::protokoll = kProtokoll;
+  send_checked();
+}
+
+// The poll line (par 0) reads "... autom" while any automatic mode is on.
+void query_text(char* A, const MENDEF* m) {
+  const unsigned k = m->par == 0 && station::anfrmode != 0 ? 1 : 0;
+  ui::copy_line(A, m->text[m->par + k]);
+}
+
+void query_input(char* A, const MENDEF* m) {
+  const std::int16_t ev = station::ttst();
+  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
+    if (m->par == 0) {
+      station::switch_auto(kAutoMode);
+      query_text(A, m);
+      ui::line_current(A);
+    }
+    console::ungetf(console::kEvRedraw);
+  } else if (ev == console::kKeyEnter) {
+    poll();
+    console::ungetf(console::kEvRedraw);
+  } else {
+    console::ungetf(ev);
+  }
+}
+
+void table_input(const MENDEF* m) {
+  const std::int16_t ev = ui::edit_number(&m->text[m->par], &station::tisact);
+  if (ev != console::kKeyEnter) {
+    console::ungetf(ev);
+    return;
+  }
+  std::snprintf(station::tbuff, sizeof station::tbuff, "@%03u%03u", u16(station::tisact),
+                u16(station::kelact));
+  send_record();
+  console::ungetf(console::kEvRedraw);
+}
+
+// The credit mode as an index into the line's pairs; the other families'
+// credit lines only ever leave 0 or 1 in it.
+std::int16_t credit_mode() {
+  const std::int16_t m = station::t600mode;
+  return m >= 0 && m < kCreditModes ? m : 0;
+}
+
+const char* const* credit_pair(const MENDEF* m) { return &m->text[m->par + 2 * credit_mode()]; }
+
+void send_credit() {
+  char* t = station::tbuff;
+  const std::size_t n = sizeof station::tbuff;
+  const unsigned plu = u16(station::pluact);
+  switch (credit_mode()) {
+    case 0:
+      std::snprintf(t, n, "K%04u%04u", u16(station::stkact), plu);
+      break;
+    case 1:
+      std::snprintf(t, n, "K%04u", plu);
+      break;
+    case 2:
+      std::snprintf(t, n, "S%04u", plu);
+      break;
+    case 3:
+      std::snprintf(t, n, "Q%03u%03u", u16(station::kelact), plu);
+      break;
+    default:
+      std::snprintf(t, n, "q%03u%03u", u16(station::kelact), plu);
+      break;
+  }
+  send_record();
+}
+
+void credit_input(char* A, const MENDEF* m) {
+  const std::int16_t ev = ui::edit_number(credit_pair(m), &station::pluact);
+  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
+    std::int16_t& mode = station::t600mode;
+    if (ev == console::kKeyLeft)
+      mode = mode <= 0 ? std::int16_t(kCreditModes - 1) : std::int16_t(mode - 1);
+    else
+      mode = mode >= kCreditModes - 1 || mode < 0 ? std::int16_t(0) : std::int16_t(mode + 1);
+    ui::sprint_number(A, credit_pair(m), &station::pluact);
+    ui::line_current(A);
+    console::ungetf(console::kEvRedraw);
+  } else if (ev == console::kKeyEnter) {
+    send_credit();
+    console::ungetf(console::kEvRedraw);
+  } else {
+    console::ungetf(ev);
+  }
+}
+
+}  // namespace
+
+void send_checked() {
+  std::uint8_t check = 0;
+  for (const char* p = station::tbuff; *p != '\0'; ++p) {
+    const auto c = static_cast<std::uint8_t>(*p);
+    serial::writeuart(c, 0);
+    check ^= c;
+  }
+  serial::writeuart(check, 1);
+}
+
+std::int16_t KAV_Anfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { query_text(A, m); }, [&] { query_input(A, m); });
+}
+
+std::int16_t KAV_TiOpen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { ui::sprint_number(A, &m->text[m->par], &station::tisact); },
+      [&] { table_input(m); });
+}
+
+std::int16_t KAV_Credit(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+  return ui::act(
+      cntr, [&] { ui::sprint_number(A, credit_pair(m), &station::pluact); },
+      [&] { credit_input(A, m); });
+}
+
+}  // namespace kav
