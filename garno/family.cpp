@@ -5,7 +5,7 @@
 namespace garno {
 
 const station::Family family = {
-    "GARNO 4", reset_garno, station::kAnyOtherNode, decode, 0, nullptr, 1, bon_query,
+    "GARNO 4", reset_garno, station::kAnyOtherNode, decode, 0, nullptr, kAutoMode, bon_query,
 };
 
 }  // namespace garno

@@ -5,11 +5,10 @@
 #include "kav/kav.h"
 #include "serial/link.h"
 #include "serial/monitor.h"
-#include "station/automode.h"
 #include "station/state.h"
-#include "station/ttst.h"
 #include "ui/action.h"
 #include "ui/number.h"
+#include "ui/query.h"
 
 namespace kav {
 
@@ -27,29 +26,6 @@ void send_record() {
   serial::rx = 0;
   serial::protokoll = kProtokoll;
   send_checked();
-}
-
-// The poll line (par 0) reads "... autom" while any automatic mode is on.
-void query_text(char* A, const MENDEF* m) {
-  const unsigned k = m->par == 0 && station::anfrmode != 0 ? 1 : 0;
-  ui::copy_line(A, m->text[m->par + k]);
-}
-
-void query_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = station::ttst();
-  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    if (m->par == 0) {
-      station::switch_auto(kAutoMode);
-      query_text(A, m);
-      ui::line_current(A);
-    }
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyEnter) {
-    poll();
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
 }
 
 void table_input(const MENDEF* m) {
@@ -129,8 +105,7 @@ void send_checked() {
 }
 
 std::int16_t KAV_Anfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
-  return ui::act(
-      cntr, [&] { query_text(A, m); }, [&] { query_input(A, m); });
+  return ui::query_line(cntr, A, m, kAutoMode, [](const MENDEF*) { poll(); });
 }
 
 std::int16_t KAV_TiOpen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {

@@ -4,11 +4,11 @@
 #include "mirax/internal.h"
 #include "mirax/mirax.h"
 #include "serial/monitor.h"
-#include "station/automode.h"
 #include "station/state.h"
 #include "station/ttst.h"
 #include "ui/action.h"
 #include "ui/number.h"
+#include "ui/query.h"
 
 namespace mirax {
 
@@ -22,29 +22,6 @@ const char* record(char letter, std::int16_t first, std::int16_t waiter) {
   std::snprintf(station::tbuff, sizeof station::tbuff, "%c%03u%03u", letter, u16(first),
                 u16(waiter));
   return station::tbuff;
-}
-
-// The bon query entry (par 0) reads "... autom" while any automatic mode is on.
-void query_text(char* A, const MENDEF* m) {
-  const unsigned k = m->par == 0 && station::anfrmode != 0 ? 1 : 0;
-  ui::copy_line(A, m->text[m->par + k]);
-}
-
-void query_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = station::ttst();
-  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    if (m->par == 0) {
-      station::switch_auto(kAutoMode);
-      query_text(A, m);
-      ui::line_current(A);
-    }
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyEnter) {
-    poll();
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
 }
 
 // The table is cleared (waiter 0) and opened again for the waiter; the
@@ -98,8 +75,7 @@ void tagclr_input() {
 }  // namespace
 
 std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
-  return ui::act(
-      cntr, [&] { query_text(A, m); }, [&] { query_input(A, m); });
+  return ui::query_line(cntr, A, m, kAutoMode, [](const MENDEF*) { poll(); });
 }
 
 std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
