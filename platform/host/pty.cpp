@@ -1,7 +1,6 @@
 #include "platform/host/pty.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,9 +9,36 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/open_checks.h"
 #include "platform/host/signals.h"
 
 namespace platform::host {
+namespace {
+
+// A new link is made where nothing is (and fails if something came
+// meanwhile). An old one is replaced in one step: the new link under a
+// temporary name beside it, renamed over the old, so that a peer opening
+// the path finds one or the other, never nothing.
+bool make_link(const char* target, const std::string& link, bool replace) {
+  if (!replace) return ::symlink(target, link.c_str()) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary =
+        link + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::symlink(target, temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::rename(temporary.c_str(), link.c_str()) == 0) return true;
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+}  // namespace
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& error) {
   auto p = std::make_unique<PtyLine>(Key{});
@@ -20,9 +46,10 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& err
     error = std::string(what) + std::strerror(errno);
     return nullptr;
   };
-  struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    error = "exists and is not a symbolic link";
+  std::string why;
+  const LinkPlace place = pty_link_place(link, why);
+  if (place == LinkPlace::Refuse) {
+    error = why + "; not replaced";
     return nullptr;
   }
   p->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -43,10 +70,7 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& err
     t.c_cflag |= CLOCAL | CREAD;
     ::tcsetattr(p->slave_, TCSANOW, &t);
   }
-  if (S_ISLNK(st.st_mode) && ::unlink(link.c_str()) != 0 && errno != ENOENT) {
-    return fail("cannot replace the old link: ");
-  }
-  if (::symlink(name, link.c_str()) != 0) return fail("");
+  if (!make_link(name, link, place == LinkPlace::Replace)) return fail("");
   p->link_ = link;
   p->link_slot_ = remember_link(link.c_str());
   return p;

@@ -16,8 +16,9 @@ class PtyLine : public LineBackend {
   };
 
  public:
-  // Null with `error` set if the pseudo-terminal or the link cannot be made;
-  // an existing file that is not a symbolic link is never replaced.
+  // Null with `error` set if the pseudo-terminal or the link cannot be made.
+  // Only a dangling link or one to a pseudo-terminal slave (an earlier
+  // run's) is replaced, in one step; anything else at `link` is refused.
   static std::unique_ptr<PtyLine> open(const std::string& link, std::string& error);
   explicit PtyLine(Key) {}  // through open() only
   ~PtyLine() override;      // removes the link

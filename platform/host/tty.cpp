@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/open_checks.h"
 #include "platform/host/signals.h"
 
 namespace platform::host {
@@ -48,16 +49,27 @@ std::string reason(int err) { return std::strerror(err); }
 
 std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error) {
   auto line = std::make_unique<TtyLine>(Key{}, path);
-  if (!line->open_device(error)) return nullptr;
+  if (!line->open_device(error, false)) return nullptr;
   return line;
 }
 
 TtyLine::~TtyLine() { close_device(); }
 
-bool TtyLine::open_device(std::string& error) {
+bool TtyLine::open_device(std::string& error, bool reopen) {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = errno == EBUSY ? std::string("port busy") : reason(errno);
+    return false;
+  }
+  // Opening changed nothing yet; someone's terminal is left as it is. A
+  // reopen follows the path to whatever it names now, so that must still be
+  // a serial port or a pseudo-terminal nobody uses as a terminal.
+  error = refuse_terminal(fd);
+  if (error.empty() && reopen && device_kind(fd) == DeviceKind::Other) {
+    error = "is no longer a serial device";
+  }
+  if (!error.empty()) {
+    ::close(fd);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -236,7 +248,7 @@ int TtyLine::service() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= next_try_) {
     std::string ignored;
-    if (open_device(ignored)) return -1;
+    if (open_device(ignored, true)) return -1;
     next_try_ = now + kRetryInterval;
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_try_ - now).count();

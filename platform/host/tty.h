@@ -19,8 +19,9 @@ class TtyLine : public LineBackend {
   };
 
  public:
-  // Null with `error` set (strerror text, or "port busy" when another
-  // program holds the device) if the device cannot be opened.
+  // Null with `error` set (strerror text, "port busy" when another program
+  // holds the device, or why it is a terminal in use) if the device cannot
+  // be opened or must not be.
   static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
   TtyLine(Key, std::string path) : path_(std::move(path)) {}  // through open() only
   ~TtyLine() override;
@@ -32,7 +33,8 @@ class TtyLine : public LineBackend {
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
-  // While the device is away: tries to reopen it about once a second.
+  // While the device is away: tries to reopen it about once a second, if
+  // the path still names a serial device or a free pseudo-terminal.
   int service() override;
 
   bool connected() const { return fd_ >= 0; }
@@ -41,7 +43,7 @@ class TtyLine : public LineBackend {
   std::uint64_t dropped() const { return dropped_; }
 
  private:
-  bool open_device(std::string& error);
+  bool open_device(std::string& error, bool reopen);
   void close_device();
   void apply_format();
   void apply_modem();
