@@ -19,7 +19,9 @@ struct Options {
   bool help = false;
 };
 
-// Parses argv; on a mistake returns false with `error` saying what was wrong.
+// Parses argv; on a mistake returns false with `error` saying what was
+// wrong. A port given twice, and two ports that lead to one pty: path or
+// one device, are mistakes that name both ports.
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error);
 std::string usage_text();
 

@@ -1,8 +1,13 @@
 #include "platform/host/options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <vector>
+
+#include "line_test_util.h"
 
 namespace platform::host {
 namespace {
@@ -31,10 +36,6 @@ TEST(Options, PortsAndHelp) {
   EXPECT_EQ(o.com[2].kind, Kind::Pty);
   EXPECT_EQ(o.com[2].path, "a b");
   EXPECT_EQ(o.com[3].kind, Kind::None);
-
-  // The last word on a port counts.
-  ASSERT_TRUE(parse({"--com2", "/dev/ttyUSB0", "--com2", "none"}, o, error));
-  EXPECT_EQ(o.com[1].kind, Kind::None);
 
   ASSERT_TRUE(parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
@@ -66,6 +67,52 @@ TEST(Options, MistakesAreNamed) {
     EXPECT_FALSE(parse(c.args, o, error)) << c.in_message;
     EXPECT_NE(error.find(c.in_message), std::string::npos) << error;
   }
+}
+
+// Two ports can never share a line: the mistake names both, whichever way
+// the place is written.
+TEST(Options, WiringMistakesNameBothPorts) {
+  fdtest::TempDir dir;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string device = ::ptsname(master);
+  const std::string alias = dir / "ttyUSB0";
+  ASSERT_EQ(::symlink(device.c_str(), alias.c_str()), 0);
+  const std::string x = dir / "x", other = dir / "y";
+  const std::string x_again = dir.path() + "/./sub/../x";
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"--com2", "/dev/ttyUSB0", "--com2", "none"},
+       "COM2 is given twice ('/dev/ttyUSB0' and 'none')"},
+      {{"--com3=pty:" + x, "--com3", "pty:" + x},
+       "COM3 is given twice ('pty:" + x + "' and 'pty:" + x + "')"},
+      {{"--com1", "pty:" + x, "--com3", "pty:" + x}, "COM1 and COM3 both use pty:" + x},
+      {{"--com1", "pty:" + x, "--com2", "pty:" + x_again},
+       "COM1 and COM2 name the same path ('pty:" + x + "' and 'pty:" + x_again + "')"},
+      {{"--com4", x, "--com2", "pty:" + x},
+       "COM2 and COM4 name the same path ('pty:" + x + "' and '" + x + "')"},
+      {{"--com1", "/dev/ttyS0", "--com4", "/dev/ttyS0"}, "COM1 and COM4 both use /dev/ttyS0"},
+      {{"--com1", device, "--com2", alias},
+       "COM1 and COM2 are one device ('" + device + "' and '" + alias + "')"},
+      {{"--com1", "pty:" + x, "--com2", "pty:" + other, "--com3", device}, ""},
+      {{"--com1", "none", "--com2", "none"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args;
+    for (const std::string& a : c.args) args.push_back(a.c_str());
+    Options o;
+    std::string error;
+    EXPECT_EQ(parse(args, o, error), c.error.empty()) << c.args[1];
+    EXPECT_EQ(error, c.error);
+  }
+  ::close(master);
 }
 
 TEST(Options, OpeningNamesPortPathAndReason) {
