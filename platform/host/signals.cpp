@@ -30,6 +30,15 @@ std::array<LinkSlot, 8> g_links;
 
 int g_wake[2] = {-1, -1};
 volatile std::sig_atomic_t g_window_changed = 0;
+volatile std::sig_atomic_t g_termination = 0;
+
+// Signals whose default action ends the process and that say "stop" rather
+// than "something broke": each ends the run like "J". SIGPIPE is ignored
+// instead (a vanished peer shows up as a write error).
+constexpr int kTermination[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
+// The program itself went wrong: put things back, then die of it.
+constexpr int kCrash[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 void wake() {
   if (g_wake[1] >= 0) {
@@ -40,7 +49,8 @@ void wake() {
   }
 }
 
-extern "C" void on_termination(int) {
+extern "C" void on_termination(int sig) {
+  if (!g_termination) g_termination = sig;
   platform::request_shutdown();
   wake();
 }
@@ -64,23 +74,31 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+// A stop signal that the caller chose to ignore (nohup) stays ignored.
+void set_termination_handler(int sig) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  set_handler(sig, on_termination, 0);
+}
+
 }  // namespace
 
 void install_signal_handlers() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_wake[0] = g_wake[1] = -1;
   }
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) set_handler(sig, on_termination, 0);
+  for (int sig : kTermination) set_termination_handler(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) set_termination_handler(sig);
   // Installed before curses starts, so curses keeps its hands off it.
   set_handler(SIGWINCH, on_window_change, SA_RESTART);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
-  }
+  for (int sig : kCrash) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
   // A vanished peer shows up as a write error, not as a dead process.
   set_handler(SIGPIPE, SIG_IGN, 0);
 }
 
 int signal_wake_fd() { return g_wake[0]; }
+
+int termination_signal() { return g_termination; }
 
 void drain_signal_wake() {
   if (g_wake[0] < 0) return;

@@ -1,15 +1,19 @@
-// Signals of the host process. SIGTERM, SIGHUP and SIGINT end the run in
-// order (the handler only asks the machine to stop; the next platform call
-// throws Shutdown). SIGWINCH is noted for the terminal. A crash puts the
-// terminal and the serial devices back as they were found and removes the
-// pseudo-terminal links before the process dies with the signal's default
-// action. Every handler wakes the idle wait through a pipe.
+// Signals of the host process. Every signal whose default would end the
+// process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, the real-time
+// signals, ...) ends the run in order instead: the handler only asks the
+// machine to stop, and the next platform call throws Shutdown. One that was
+// ignored when the program started stays ignored. SIGWINCH is noted for the terminal. A crash puts
+// the terminal and the serial devices back as they were found and removes the pseudo-terminal links
+// before the process dies with the signal's default action. Every handler wakes the idle wait
+// through a pipe.
 #pragma once
 #include <termios.h>
 
 namespace platform::host {
 
 void install_signal_handlers();
+// The first signal that asked the run to end, 0 if none came.
+int termination_signal();
 // Read end of the wake-up pipe (for the idle wait), -1 before install.
 int signal_wake_fd();
 void drain_signal_wake();
