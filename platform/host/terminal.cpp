@@ -11,6 +11,8 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // curses last: its macros (erase, clear, move, ...) would clash with names above.
 #include <curses.h>
@@ -25,7 +27,57 @@ bool codeset_is_utf8() {
   return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
+// The station's terminal passes every key to the program: no Ctrl-S or
+// Ctrl-Q flow control, so that no key can stop the output (and with it the
+// main loop inside a screen update). Ctrl-C, Ctrl-\ and Ctrl-Z still raise
+// their signals. Saved as curses' program mode, so it comes back after a
+// suspend.
+void keys_cannot_stop_output() {
+  termios t{};
+  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VSTOP] = _POSIX_VDISABLE;
+  t.c_cc[VSTART] = _POSIX_VDISABLE;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  def_prog_mode();
+}
+
 }  // namespace
+
+std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
+  std::vector<std::wstring> lines;
+  if (width < 1) return lines;
+  const auto w = static_cast<std::size_t>(width);
+  std::wstring line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == L' ') {
+      ++i;
+      continue;
+    }
+    std::size_t end = text.find(L' ', i);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view word = text.substr(i, end - i);
+    i = end;
+    while (!word.empty()) {
+      const std::size_t room = line.empty() ? w : (line.size() + 1 < w ? w - line.size() - 1 : 0);
+      if (word.size() <= room) {
+        if (!line.empty()) line.push_back(L' ');
+        line.append(word);
+        word = {};
+      } else if (!line.empty()) {
+        lines.push_back(std::move(line));
+        line.clear();
+      } else {
+        // Longer than a whole line: cut it.
+        lines.emplace_back(word.substr(0, w));
+        word.remove_prefix(w);
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
 
 const char* use_utf8_locale() {
   std::setlocale(LC_ALL, "");
@@ -86,14 +138,14 @@ Terminal::Terminal() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw std::runtime_error("the station needs a terminal on standard input and output");
   }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) throw std::runtime_error("no terminal type: TERM is not set");
   termios original{};
   if (::tcgetattr(STDIN_FILENO, &original) == 0)
     crash_slot_ = remember_termios(STDIN_FILENO, original);
   if (!newterm(nullptr, stdout, stdin)) {
     forget_termios(crash_slot_);
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type '") + (term ? term : "") +
-                             "'");
+    throw std::runtime_error(std::string("cannot use the terminal type '") + term + "'");
   }
   cbreak();  // not raw: Ctrl-C still ends the program through SIGINT
   noecho();
@@ -102,6 +154,7 @@ Terminal::Terminal() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  keys_cannot_stop_output();
   bool sixteen = false;
   if (has_colors()) {
     start_color();
@@ -166,7 +219,11 @@ void Terminal::present(const Video& video) {
       std::swprintf(notice, 160,
                     L"Das Terminal ist zu klein: %d x %d Zeichen n\u00F6tig, jetzt %d x %d.",
                     kColumns, video.rows, COLS, LINES);
-      mvaddnwstr(0, 0, notice, COLS);
+      int row = 0;
+      for (const std::wstring& line : wrap_words(notice, COLS)) {
+        if (row >= LINES) break;
+        mvaddnwstr(row++, 0, line.c_str(), COLS);
+      }
       refresh();
       renderer_->invalidate();
     }

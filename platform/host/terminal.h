@@ -4,6 +4,9 @@
 #pragma once
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/host/keys.h"
 #include "platform/host/render.h"
@@ -14,6 +17,10 @@ namespace platform::host {
 // Makes the character type UTF-8 whatever the environment says, so that
 // box drawing and umlauts come out right. Returns the locale now in force.
 const char* use_utf8_locale();
+
+// The text in lines of at most `width` characters, broken between words
+// (a word longer than a line is cut).
+std::vector<std::wstring> wrap_words(std::wstring_view text, int width);
 
 class Terminal : public Display, public KeySource {
  public:
