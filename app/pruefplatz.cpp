@@ -16,6 +16,23 @@
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRUEFPLATZ_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PRUEFPLATZ_LEAK_CHECK 1
+#endif
+
+#ifdef PRUEFPLATZ_LEAK_CHECK
+// The leak checker's own hook: ncurses keeps the screen it began to set up
+// when newterm fails for an unknown terminal type, and never frees it. That
+// is inside ncurses, not ours to fix.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 namespace host = platform::host;
@@ -46,6 +63,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Before anything is taken, so that a stop signal from here on still
+  // gives everything back.
+  host::install_signal_handlers();
   platform::reset_machine();
   Wiring wiring;
 
@@ -60,7 +80,7 @@ int main(int argc, char** argv) {
     platform::attach_line(com, std::move(line));
   }
 
-  host::install_signal_handlers();
+  if (host::termination_signal()) return 0;  // asked to stop while starting
   host::RealClock clock;
   host::PollIdler idler;
   std::unique_ptr<host::Terminal> terminal;

@@ -1,0 +1,311 @@
+"""Nothing from outside freezes, hijacks or breaks the running station.
+
+Each running case has one shape: the wiring it starts with, what is done to
+it while it runs, and what must hold afterwards. The command line cases are
+a table of arguments and the exact error."""
+
+import contextlib
+import os
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import tty
+import unittest
+
+import harness
+from harness import DLE, ENQ, EOT, MESSAGES, Station, frame, run_plain
+
+BINARY = None
+
+
+def openpty_raw():
+    master, slave = os.openpty()
+    tty.setraw(slave, termios.TCSANOW)
+    return master, slave
+
+
+def holds(st, device):
+    """The station has the device open."""
+    fds = "/proc/%d/fd" % st.pid()
+    try:
+        return any(os.path.realpath(os.path.join(fds, fd)) == device for fd in os.listdir(fds))
+    except OSError:
+        return False
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settings(fd):
+    return termios.tcgetattr(fd)
+
+
+class Context:
+    """Fixtures of one case, released at its end."""
+
+    def __init__(self, test):
+        self.test = test
+        self.stack = contextlib.ExitStack()
+        self.dir = self.stack.enter_context(_tempdir())
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stack.close()
+        return False
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def pty(self):
+        master, slave = openpty_raw()
+        self.stack.callback(_close_quietly, master)
+        self.stack.callback(_close_quietly, slave)
+        return master, slave, os.ttyname(slave)
+
+    def terminal_in_use(self):
+        """A pseudo-terminal that a process has as its controlling terminal,
+        as a login shell or a terminal window has."""
+        master, slave, name = self.pty()
+        proc = subprocess.Popen(["sleep", "60"], preexec_fn=lambda: os.login_tty(slave),
+                                stdin=subprocess.DEVNULL, close_fds=True, pass_fds=(slave,))
+        self.stack.callback(lambda: (proc.kill(), proc.wait()))
+        return master, slave, name
+
+
+def _tempdir():
+    return tempfile.TemporaryDirectory(prefix="pruefplatz-hard-")
+
+
+def _close_quietly(fd):
+    try:
+        os.close(fd)
+    except OSError:
+        pass
+
+
+def ended_cleanly(t, st, link=None):
+    t.assertEqual(st.wait_exit(), 0, st.text())
+    st.wait_for_text("speed")
+    t.assertEqual(st.pane_flag("alternate_on"), "0")
+    words = st.text().split()
+    for flag in ("icanon", "echo", "isig", "ixon"):
+        t.assertIn(flag, words)
+    if link:
+        t.assertFalse(os.path.lexists(link), "link left behind")
+
+
+# -- the running cases ---------------------------------------------------------
+
+
+def stale_link_wiring(ctx):
+    master, slave, name = ctx.pty()
+    ctx.link = ctx.path("ttyUSB0")
+    os.symlink(name, ctx.link)
+    ctx.first = (master, slave, name)
+    return dict(com2=False, args=["--com2", ctx.link])
+
+
+def stale_link_poke(st, ctx):
+    master, slave, name = ctx.first
+    os.write(master, b"EINS")
+    st.wait_for_text("EINS", where=MESSAGES)
+    os.close(master)  # the program at the other end is killed
+    os.close(slave)
+    st.wait_until(lambda: not holds(st, name), what="the device to be let go")
+    # Whatever gets that terminal next: here a login on a new one.
+    ctx.login_master, _, ctx.login = ctx.terminal_in_use()
+    ctx.before = settings(ctx.login_master)
+    os.unlink(ctx.link)
+    os.symlink(ctx.login, ctx.link)
+    time.sleep(2.5)  # two reopen tries at least
+    os.write(ctx.login_master, b"GETIPPT")
+
+
+def stale_link_expect(t, st, ctx):
+    time.sleep(0.3)
+    t.assertFalse(holds(st, ctx.login), "the station took a terminal in use")
+    t.assertEqual(settings(ctx.login_master), ctx.before)
+    t.assertNotIn("GETIPPT", st.region(*MESSAGES))
+    os.set_blocking(ctx.login_master, False)
+    with t.assertRaises(BlockingIOError):  # nothing was sent into it
+        os.read(ctx.login_master, 100)
+    t.assertTrue(st.alive())
+
+
+def pty_wiring(ctx):
+    return {}
+
+
+def ctrl_s_poke(st, ctx):
+    st.keys("C-s")
+    # Enough drawing to fill what the terminal buffers.
+    for i in range(150):
+        st.send(b"ZEILE %03d ---------------------------------------------\r\n" % i)
+        time.sleep(0.01)
+    st.send(ENQ)  # selects the block protocol
+    time.sleep(0.3)
+
+
+def ctrl_s_expect(t, st, ctx):
+    st.send(ENQ)
+    t.assertEqual(st.recv_until(DLE + b"0", timeout=2), DLE + b"0")
+    st.send(frame(b"0019"))
+    t.assertEqual(st.recv_until(DLE + b"1", timeout=2), DLE + b"1")
+    st.send(EOT)
+    st.signal(signal.SIGTERM)
+    t.assertEqual(st.wait_exit(timeout=3), 0)
+
+
+def device_and_link_wiring(ctx):
+    _, slave, ctx.device = ctx.pty()
+    ctx.device_fd = slave
+    termios_before = settings(slave)
+    termios_before[3] |= termios.ICANON | termios.ECHO  # cooked, as a device is found
+    termios.tcsetattr(slave, termios.TCSANOW, termios_before)
+    ctx.before = settings(slave)
+    ctx.link = ctx.path("com3")
+    return dict(keep_pane=True, args=["--com1", ctx.device, "--com3", "pty:" + ctx.link])
+
+
+def signal_poke(sig):
+    def poke(st, ctx):
+        st.wait_until(lambda: holds(st, ctx.device), what="the device to be taken")
+        t = settings(ctx.device_fd)
+        assert t != ctx.before, "the device was not set raw"
+        st.signal(sig)
+    return poke
+
+
+def ended_cleanly_expect(t, st, ctx):
+    ended_cleanly(t, st, ctx.link)
+    t.assertEqual(settings(ctx.device_fd), ctx.before, "device settings not restored")
+
+
+def narrow_poke(st, ctx):
+    st.resize(30, 20)
+
+
+def notice_wraps_expect(t, st, ctx):
+    st.wait_for_text("zu klein")
+    lines = [line.rstrip() for line in st.screen() if line.strip()]
+    t.assertTrue(all(len(line) <= 30 for line in lines), lines)
+    t.assertEqual(" ".join(lines),
+                  "Das Terminal ist zu klein: 80 x 50 Zeichen n\u00f6tig, jetzt 30 x 20.")
+
+
+RUNNING = [
+    # name, wiring (station arguments), poke (done while it runs), expect
+    ("stale link now leading to a terminal in use", stale_link_wiring, stale_link_poke,
+     stale_link_expect),
+    ("Ctrl-S stops nothing", pty_wiring, ctrl_s_poke, ctrl_s_expect),
+    ("the too-small notice wraps", pty_wiring, narrow_poke, notice_wraps_expect),
+    ("SIGQUIT ends cleanly", device_and_link_wiring, signal_poke(signal.SIGQUIT),
+     ended_cleanly_expect),
+    ("SIGUSR1 ends cleanly", device_and_link_wiring, signal_poke(signal.SIGUSR1),
+     ended_cleanly_expect),
+    ("SIGRTMIN+3 ends cleanly", device_and_link_wiring, signal_poke(signal.SIGRTMIN + 3),
+     ended_cleanly_expect),
+]
+
+
+class Running(unittest.TestCase):
+    def test_cases(self):
+        for name, wiring, poke, expect in RUNNING:
+            with self.subTest(name), Context(self) as ctx:
+                with Station(BINARY, **wiring(ctx)) as st:
+                    st.wait_for_text(" MENUE ")
+                    poke(st, ctx)
+                    expect(self, st, ctx)
+
+
+# -- the command line ------------------------------------------------------------
+
+
+class CommandLine(unittest.TestCase):
+    def test_wiring_mistakes_name_both_ports(self):
+        with _tempdir() as d:
+            master, slave = os.openpty()
+            try:
+                device = os.ttyname(slave)
+                alias = os.path.join(d, "usb")
+                os.symlink(device, alias)
+                x = os.path.join(d, "x")
+                cases = [
+                    (["--com2", "pty:" + x, "--com2", "none"],
+                     "COM2 is given twice ('pty:%s' and 'none')" % x),
+                    (["--com1", "pty:" + x, "--com3", "pty:" + x],
+                     "COM1 and COM3 both use pty:%s" % x),
+                    (["--com1", device, "--com2", alias],
+                     "COM1 and COM2 are one device ('%s' and '%s')" % (device, alias)),
+                ]
+                for args, error in cases:
+                    with self.subTest(args=args):
+                        status, out, err = run_plain(BINARY, *args)
+                        self.assertEqual(status, 2)
+                        self.assertEqual(err, "pruefplatz: %s\nTry 'pruefplatz --help'.\n" % error)
+                        self.assertFalse(os.path.lexists(x))
+            finally:
+                os.close(master)
+                os.close(slave)
+
+    def test_what_is_at_a_pty_path_is_kept_unless_an_old_link(self):
+        with _tempdir() as d:
+            own = os.path.join(d, "notes.txt")
+            with open(own, "w") as f:
+                f.write("mine")
+            cases = [
+                ("user-link", own, "is a symbolic link to something other than a pseudo-terminal"),
+                ("file", None, "exists and is not a symbolic link"),
+            ]
+            for name, target, why in cases:
+                with self.subTest(name):
+                    path = os.path.join(d, name)
+                    if target:
+                        os.symlink(target, path)
+                    else:
+                        with open(path, "w") as f:
+                            f.write("x")
+                    status, _, err = run_plain(BINARY, "--com2", "pty:" + path)
+                    self.assertEqual(status, 1)
+                    self.assertEqual(err, "pruefplatz: COM2: pty:%s: %s; not replaced\n" % (path, why))
+                    self.assertTrue(os.path.lexists(path))
+            with open(own) as f:
+                self.assertEqual(f.read(), "mine")
+
+    def test_no_usable_terminal_type_is_a_clear_error(self):
+        cases = [
+            (None, "no terminal type: TERM is not set"),
+            ("", "no terminal type: TERM is not set"),
+            ("no-such-terminal", "cannot use the terminal type 'no-such-terminal'"),
+        ]
+        for term, error in cases:
+            with self.subTest(term=term), _tempdir() as d:
+                link = os.path.join(d, "com2")
+                env = dict(os.environ)
+                env.pop("TERM", None)
+                if term is not None:
+                    env["TERM"] = term
+                # A terminal on standard input and output, but no usable type.
+                master, slave = os.openpty()
+                try:
+                    p = subprocess.run([BINARY, "--com2", "pty:" + link], stdin=slave,
+                                       stdout=slave, stderr=subprocess.PIPE, env=env, timeout=10)
+                finally:
+                    os.close(master)
+                    os.close(slave)
+                err = p.stderr.decode(errors="replace")
+                # Also no report of the sanitizer build (which would add to it).
+                self.assertEqual((p.returncode, err), (1, "pruefplatz: %s\n" % error))
+                self.assertFalse(os.path.lexists(link))
+
+
+if __name__ == "__main__":
+    BINARY = harness.binary_from_argv()
+    unittest.main(verbosity=2)
