@@ -1,9 +1,10 @@
-// Helpers for the line backend tests: a private temporary directory and
-// waiting for bytes with a limit.
+// Helpers for the line backend tests: a private temporary directory, a
+// pseudo-terminal standing in for a device, and waiting for bytes with a limit.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,30 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A pseudo-terminal pair whose slave stands in for the serial device; the
+// master is the cable's other end, and shows the slave's settings.
+struct FakeDevice {
+  int master = -1;
+  std::string slave;
+  FakeDevice() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::ptsname(master);
+  }
+  ~FakeDevice() { close(); }
+  FakeDevice(const FakeDevice&) = delete;
+  FakeDevice& operator=(const FakeDevice&) = delete;
+  void close() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+  termios settings() const {
+    termios t{};
+    ::tcgetattr(master, &t);
+    return t;
+  }
 };
 
 // Everything the backend receives within `ms` once `count` bytes are there.

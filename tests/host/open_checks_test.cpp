@@ -27,27 +27,8 @@
 namespace platform::host {
 namespace {
 
+using Pty = fdtest::FakeDevice;
 using fdtest::TempDir;
-
-// A fresh pseudo-terminal; its slave stands for a terminal device.
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) slave = ::ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) ::close(master);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  termios settings() const {
-    termios t{};
-    ::tcgetattr(master, &t);
-    return t;
-  }
-};
 
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

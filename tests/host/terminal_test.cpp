@@ -1,9 +1,9 @@
+#include "platform/host/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/host/terminal.h"
 
 namespace platform::host {
 namespace {

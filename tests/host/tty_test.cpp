@@ -14,31 +14,10 @@
 namespace platform::host {
 namespace {
 
+using fdtest::FakeDevice;
 using fdtest::read_fd;
 using fdtest::receive_from;
 using fdtest::TempDir;
-
-// A pseudo-terminal pair whose slave stands in for the serial device; the
-// master is the cable's other end, and shows the slave's settings.
-struct FakeDevice {
-  int master = -1;
-  std::string slave;
-  FakeDevice() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
-    slave = ::ptsname(master);
-  }
-  ~FakeDevice() { close(); }
-  void close() {
-    if (master >= 0) ::close(master);
-    master = -1;
-  }
-  termios settings() const {
-    termios t{};
-    tcgetattr(master, &t);
-    return t;
-  }
-};
 
 TEST(TtyLine, RawModeFormatAndRestoreOnClose) {
   FakeDevice dev;
