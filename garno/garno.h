@@ -31,10 +31,6 @@ extern const char* const tx_openmode[6];
 extern const char* const tx_clearmod[8];
 extern const char* const tx_tiopclr[2];
 
-// Request texts of anfrage, by the entry's par: bon query (twice),
-// extra-storno deletion, version query.
-extern const char* const tx_frage[4];
-
 // Every node but the TOLV 500 terminals' is a GARNO 4 node.
 extern const station::Family family;
 

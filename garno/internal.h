@@ -1,6 +1,8 @@
-// Inside GARNO 4: what the family record and the decoder call.
+// Inside GARNO 4: what the family record, the actions and the decoder share.
 #pragma once
 #include <cstdint>
+
+#include "console/keys.h"
 
 namespace garno {
 
@@ -9,5 +11,27 @@ inline constexpr std::int16_t kAutoMode = 1;
 
 void bon_query();  // "0018", as the automatic mode sends it
 void decode();     // a received GARNO 4 message in rbuff, node and ident read
+
+// Copies `text` into tbuff and sends it as one block; the exchange's result.
+std::int16_t send_text(const char* text);
+// Formats into tbuff and sends it as one block; the exchange's result.
+std::int16_t send_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A 16-bit field as a "%u" conversion shows it: 0..65535.
+inline unsigned u16(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+// What a request line does with the event that ended its wait: Enter runs
+// `enter`, Left and Right run `arrow` with -1 or +1. Each returns whether
+// it took the key; then the redraw code goes back to the main loop, else
+// the event itself.
+template <class Enter, class Arrow>
+void keys(std::int16_t ev, Enter&& enter, Arrow&& arrow) {
+  bool took = false;
+  if (ev == console::kKeyEnter)
+    took = enter();
+  else if (ev == console::kKeyLeft || ev == console::kKeyRight)
+    took = arrow(ev == console::kKeyRight ? 1 : -1);
+  console::ungetf(took ? console::kEvRedraw : ev);
+}
 
 }  // namespace garno

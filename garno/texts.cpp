@@ -26,6 +26,4 @@ const char* const tx_clearmod[8] = {"us5", "L\224sche Daten   %5u", "us5", "L\22
                                     "us5", "Blockiere Tisch%5u",    "us5", "UnBlock   Tisch%5u"};
 const char* const tx_tiopclr[2] = {"us5", "l\224sche & \224ffne Ti%3u"};
 
-const char* const tx_frage[4] = {"0018", "0018", "000657", "0005130001"};
-
 }  // namespace garno

@@ -49,9 +49,11 @@ class Lsv2Peer {
     outgoing_ = std::move(text);
     peer_.send({0x05});
   }
-  // Texts of the blocks received from the station, acknowledged.
+  // Texts of the blocks received from the station, acknowledged or refused.
   const std::vector<std::string>& received() const { return received_; }
   bool answer = true;  // acknowledge the station's bids and blocks
+  // A block for which this returns false is refused with NAK.
+  std::function<bool(const std::string&)> accept;
 
  private:
   void byte(std::uint8_t b) {
@@ -61,7 +63,10 @@ class Lsv2Peer {
       if (after_etx_) {  // the check character
         in_block_ = after_etx_ = false;
         received_.push_back(text_);
-        if (answer) peer_.send({0x10, '1'});
+        if (accept && !accept(text_))
+          peer_.send({0x15});
+        else if (answer)
+          peer_.send({0x10, '1'});
       } else if (b == 0x03) {
         after_etx_ = true;
       } else {
