@@ -416,8 +416,13 @@ class Station:
         got = self.recv_until(ETX, timeout)
         if not got.startswith(STX):
             raise AssertionError("not a block: %r" % got)
-        text = got[1:-1]
-        check = self.recv_exactly(1, timeout)[0]
+        end = got.index(ETX)
+        text = got[1:end]
+        # The check character may have come with the ETX.
+        rest = got[end + 1:] or self.recv_exactly(1, timeout)
+        if len(rest) > 1:
+            raise AssertionError("after the check character: %r" % rest)
+        check = rest[0]
         if check != bcc(text):
             raise AssertionError("check %02X for %r, want %02X" % (check, text, bcc(text)))
         self.send(DLE + b"1")
