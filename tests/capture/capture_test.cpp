@@ -1,0 +1,95 @@
+// The line capture: where runs begin and end, what a line says, and when
+// lines reach the file.
+#include "platform/capture/capture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace platform::capture {
+namespace {
+
+using D = Direction;
+
+class CaptureFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/pruefplatz-capture-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir_ = name;
+    path_ = dir_ + "/line.txt";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::vector<std::string> lines() const {
+    std::ifstream f(path_);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(f, l);) {
+      if (!l.empty() && l[0] != '#') out.push_back(l);
+    }
+    return out;
+  }
+  std::string dir_, path_;
+};
+
+TEST(CaptureFormat, TimeDirectionHexAndText) {
+  EXPECT_EQ(format_run(12, "COM2", D::Sent, {0x05}), "        12 COM2 TX 05  |.|\n");
+  EXPECT_EQ(format_run(1234567, "", D::Received, {0x02, '0', '0', '1', '8', 0x03, 0x0A}),
+            "   1234567 RX 02 30 30 31 38 03 0A  |.0018..|\n");
+  EXPECT_EQ(format_run(0, "COM1", D::Received, {0x7E, 0x7F, 0x80, 0xFF, ' '}),
+            "         0 COM1 RX 7E 7F 80 FF 20  |~... |\n");
+}
+
+TEST_F(CaptureFile, ARunEndsAtAChangeOfDirectionOrPortOrAPause) {
+  std::string error;
+  auto c = Capture::open(path_, 1000, error);
+  ASSERT_TRUE(c) << error;
+  struct Byte {
+    std::int64_t at;
+    const char* label;
+    D direction;
+    std::uint8_t value;
+  };
+  const Byte bytes[] = {
+      {1010, "COM2", D::Sent, 0x05},    {1012, "COM2", D::Received, 0x10},
+      {1013, "COM2", D::Received, '0'}, {1020, "COM2", D::Sent, 0x02},
+      {1021, "COM2", D::Sent, 'A'},     {1022, "COM1", D::Sent, 'B'},
+      {1100, "COM1", D::Sent, 'C'},     {1200, "COM1", D::Sent, 'D'},
+  };
+  for (const Byte& b : bytes) c->record(b.label, b.direction, b.value, b.at);
+  c.reset();
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "        10 COM2 TX 05  |.|", "        12 COM2 RX 10 30  |.0|",
+                         "        20 COM2 TX 02 41  |.A|",
+                         "        22 COM1 TX 42 43  |BC|",  // 78 ms apart: one run
+                         "       200 COM1 TX 44  |D|",      // 100 ms: a new one
+                     }));
+}
+
+TEST_F(CaptureFile, LinesReachTheFileWhenIdle) {
+  std::string error;
+  auto c = Capture::open(path_, 0, error);
+  ASSERT_TRUE(c) << error;
+  c->record("", D::Sent, 0x05, 10);
+  EXPECT_EQ(c->idle(10), 100);  // the run is still open
+  c->record("", D::Received, 0x10, 30);
+  EXPECT_TRUE(lines().empty());  // nothing written while busy
+  EXPECT_EQ(c->idle(40), 90);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"        10 TX 05  |.|"}));
+  EXPECT_EQ(c->idle(130), -1);  // quiet long enough: the run ends
+  EXPECT_EQ(lines(), (std::vector<std::string>{"        10 TX 05  |.|", "        30 RX 10  |.|"}));
+}
+
+TEST_F(CaptureFile, AFileThatCannotBeMadeIsNamed) {
+  std::string error;
+  EXPECT_EQ(Capture::open(dir_ + "/no/such/dir/x", 0, error), nullptr);
+  EXPECT_NE(error.find("/no/such/dir/x: No such file or directory"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace platform::capture
