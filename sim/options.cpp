@@ -1,0 +1,121 @@
+#include "sim/options.h"
+
+#include <charconv>
+
+namespace sim {
+namespace {
+
+constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
+
+bool number(const std::string& text, long low, long high, long& value) {
+  const char* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc{} && p == end && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
+  o = {};
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](long low, long high, long& v) {
+      if (i + 1 >= args.size()) {
+        error = "option '" + a + "' needs a value";
+        return false;
+      }
+      if (!number(args[++i], low, high, v)) {
+        error = "option '" + a + "': '" + args[i] + "' is not a number from " +
+                std::to_string(low) + " to " + std::to_string(high);
+        return false;
+      }
+      return true;
+    };
+    long v = 0;
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--terminal") {
+      if (!value(1, 3600, v)) return false;
+      o.terminal_seconds = static_cast<int>(v);
+    } else if (a == "--bad-check") {
+      if (!value(1, 1000000, v)) return false;
+      o.bad_check = static_cast<int>(v);
+    } else if (a == "--baud") {
+      if (!value(50, 115200, v)) return false;
+      o.baud = static_cast<unsigned>(v);
+    } else if (a == "--capture") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "option '--capture' needs a file";
+        return false;
+      }
+      o.capture = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option '" + a + "'";
+      return false;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (o.help) return true;
+  if (words.size() != 2) {
+    error = "needs a FAMILY and a LINE";
+    return false;
+  }
+  o.family = words[0];
+  o.line = words[1];
+  bool known = false;
+  for (const char* f : kFamilies) known = known || o.family == f;
+  if (!known) {
+    error = "unknown family '" + o.family + "' (garno, tolv500, tolv600, mirax or kav)";
+    return false;
+  }
+  if (o.terminal_seconds && o.family != "garno" && o.family != "tolv500") {
+    error = "option '--terminal' is for garno and tolv500";
+    return false;
+  }
+  if (o.bad_check && o.family != "kav") {
+    error = "option '--bad-check' is for kav";
+    return false;
+  }
+  return true;
+}
+
+std::string usage_text() {
+  return "Usage: pruefplatz-sim FAMILY LINE [options]\n"
+         "\n"
+         "Plays one device on a serial line, as the test station's other end.\n"
+         "\n"
+         "FAMILY\n"
+         "  garno    a GARNO 4 node: bon records, no-bons, version, reports, tables\n"
+         "  tolv500  a TOLV 500 terminal: bookings and table requests, answers checked\n"
+         "  tolv600  a TOLV 600 terminal: takes credits and clear-totals commands\n"
+         "  mirax    a MIRAX device: bon records on a poll, \"R\" for every record\n"
+         "  kav      a KAV device: records with their check character, \"R\" or \"F\"\n"
+         "\n"
+         "LINE\n"
+         "  DEVICE     a serial device, or the station's pseudo-terminal link\n"
+         "             (pruefplatz --com2 pty:/tmp/pruefplatz-com2 makes one)\n"
+         "  pty:PATH   a pseudo-terminal of its own, its slave linked at PATH for\n"
+         "             the station: pruefplatz --com2 PATH\n"
+         "\n"
+         "Options\n"
+         "  --terminal SECONDS  garno: also play a terminal that sends a table\n"
+         "                      request or a bon record every SECONDS and checks the\n"
+         "                      station's table answer; tolv500: the period of its\n"
+         "                      messages (5 s without the option)\n"
+         "  --bad-check N       kav: send every Nth record with a wrong check\n"
+         "  --capture FILE      write every byte of the line to FILE as text\n"
+         "  --baud RATE         the line's rate (9600): set on a device; on any line\n"
+         "                      it sets how long the device waits for the other side\n"
+         "  -q, --quiet         no line per message\n"
+         "  -h, --help          this text\n"
+         "\n"
+         "Each message sent (->) or received (<-) is printed as one line with the\n"
+         "time, the message and what it means; notes on checks and failures are\n"
+         "indented. SIGTERM, SIGINT and SIGHUP end the program.\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,23 @@
+// The simulator's command line.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Options {
+  std::string family;  // garno, tolv500, tolv600, mirax, kav
+  std::string line;    // device path or pty:PATH
+  bool quiet = false;
+  int terminal_seconds = 0;  // garno, tolv500: the terminal's period
+  int bad_check = 0;         // kav: every Nth record with a wrong check
+  std::string capture;
+  unsigned baud = 9600;
+  bool help = false;
+};
+
+// False with `error` set on a mistake.
+bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
+std::string usage_text();
+
+}  // namespace sim

@@ -1,0 +1,154 @@
+"""pruefplatz-sim on its own: its command line, both ways of opening a line,
+the conversation it logs, its capture, and how it ends."""
+
+import os
+import re
+import select
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import tty
+import unittest
+
+import harness
+from harness import DLE, ENQ, EOT, frame, wait_until
+
+ACK0 = DLE + b"0"
+
+SIM = None
+
+
+def read_for(fd, timeout, until=None):
+    got = b""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and not (until and until in got):
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                got += os.read(fd, 4096)
+            except (BlockingIOError, OSError):
+                break
+    return got
+
+
+class Program(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="pruefplatz-sim-")
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            for f in (p.stdout, p.stderr):
+                if f:
+                    f.close()
+        self.dir.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def start(self, *args):
+        p = subprocess.Popen([SIM, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        self.procs.append(p)
+        return p
+
+    def test_mistakes_end_with_status_2_and_say_what_was_wrong(self):
+        for args, said in ((["garno"], "needs a FAMILY and a LINE"),
+                           (["gorna", "/dev/null"], "unknown family 'gorna'"),
+                           (["kav", "/dev/null", "--terminal", "3"], "--terminal")):
+            status, out, err = harness.run_plain(SIM, *args)
+            self.assertEqual(status, 2, args)
+            self.assertIn(said, err)
+        status, out, err = harness.run_plain(SIM, "--help")
+        self.assertEqual(status, 0)
+        self.assertIn("pty:PATH", out)
+
+    def test_lines_that_cannot_be_opened(self):
+        plain = self.path("file")
+        open(plain, "w").close()
+        for line, said in ((self.path("none/tty"), "No such file or directory"),
+                           (plain, "not a serial device"),
+                           ("pty:" + plain, "exists and is not a link to be replaced")):
+            status, _, err = harness.run_plain(SIM, "garno", line)
+            self.assertEqual(status, 1, line)
+            self.assertIn(said, err)
+        self.assertTrue(os.path.isfile(plain))
+
+    def test_own_pseudo_terminal_a_logged_exchange_a_capture_and_sigterm(self):
+        link, capture = self.path("garno"), self.path("capture.txt")
+        os.symlink(self.path("gone"), link)  # dangling, left by an earlier run: replaced
+        p = self.start("garno", "pty:" + link, "--capture", capture)
+        wait_until(lambda: os.path.realpath(link).startswith("/dev/pts/"), what="the link")
+        fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            tty.setraw(fd)
+            os.write(fd, ENQ)
+            self.assertEqual(read_for(fd, 3, ACK0), ACK0)
+            os.write(fd, frame(b"0018"))
+            self.assertEqual(read_for(fd, 3, DLE + b"1"), DLE + b"1")
+            os.write(fd, EOT)
+            self.assertEqual(read_for(fd, 3, ENQ), ENQ)  # the node answers with its record
+            os.write(fd, ACK0)
+            record = b"01070000000300100100012000020010100000900"
+            self.assertEqual(read_for(fd, 3, frame(record)), frame(record))
+            os.write(fd, DLE + b"1")
+            self.assertEqual(read_for(fd, 3, EOT), EOT)
+            time.sleep(0.3)  # the capture ends the last run after 100 ms of quiet
+        finally:
+            os.close(fd)
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(5), 0)
+        self.assertFalse(os.path.lexists(link))
+        log = p.stdout.read()
+        stamp = r"\d\d:\d\d:\d\d\.\d\d\d "
+        self.assertRegex(log, stamp + r"<- 0018  bon query\n")
+        self.assertRegex(log, stamp + "-> " + record.decode() +
+                         "  bon record, article: waiter 1, department 1, table 12, "
+                         r"2 x PLU 101, 9,00\n")
+        self.assertRegex(log, "ended by signal 15")
+        with open(capture) as f:
+            lines = [re.sub(r"^ *\d+ ", "T ", l.rstrip("\n")) for l in f if not l.startswith("#")]
+        self.assertEqual(lines, [
+            "T RX 05  |.|",
+            "T TX 10 30  |.0|",
+            "T RX 02 30 30 31 38 03 0A  |.0018..|",
+            "T TX 10 31  |.1|",
+            "T RX 04  |.|",
+            "T TX 05  |.|",
+            "T RX 10 30  |.0|",
+            "T TX " + " ".join("%02X" % b for b in frame(record)) + "  |." +
+            record.decode() + ".>|",
+            "T RX 10 31  |.1|",
+            "T TX 04  |.|",
+        ])
+
+    def test_a_device_path_quiet_and_the_end_when_the_other_side_closes(self):
+        master, slave = os.openpty()
+        try:
+            p = self.start("mirax", os.ttyname(slave), "--quiet")
+            os.close(slave)
+            slave = None
+            # The simulator has the device once it is raw (the master sees
+            # the slave's settings).
+            wait_until(lambda: not termios.tcgetattr(master)[3] & termios.ICANON,
+                       what="the device set raw")
+            os.write(master, b"E")
+            self.assertEqual(read_for(master, 3, b"0020"), b"00100501230020")
+            os.write(master, b"CYZ")
+            self.assertEqual(read_for(master, 3, b"R"), b"R")
+        finally:
+            os.close(master)
+            if slave is not None:
+                os.close(slave)
+        self.assertEqual(p.wait(5), 0)
+        self.assertEqual(p.stdout.read(), "")
+
+
+if __name__ == "__main__":
+    SIM = os.path.join(os.path.dirname(harness.binary_from_argv()), "pruefplatz-sim")
+    unittest.main(verbosity=2)

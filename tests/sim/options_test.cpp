@@ -1,0 +1,56 @@
+#include "sim/options.h"
+
+#include <gtest/gtest.h>
+
+namespace sim {
+namespace {
+
+TEST(SimOptions, FamilyLineAndOptions) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse_options(
+      {"garno", "pty:/tmp/x", "--terminal", "5", "--quiet", "--capture", "c.txt", "--baud", "1200"},
+      o, error))
+      << error;
+  EXPECT_EQ(o.family, "garno");
+  EXPECT_EQ(o.line, "pty:/tmp/x");
+  EXPECT_EQ(o.terminal_seconds, 5);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.capture, "c.txt");
+  EXPECT_EQ(o.baud, 1200u);
+  ASSERT_TRUE(parse_options({"--bad-check", "3", "kav", "/dev/ttyUSB0"}, o, error)) << error;
+  EXPECT_EQ(o.bad_check, 3);
+  EXPECT_EQ(o.terminal_seconds, 0);
+  ASSERT_TRUE(parse_options({"--help"}, o, error));
+  EXPECT_TRUE(o.help);
+}
+
+TEST(SimOptions, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* in_message;
+  };
+  const Case cases[] = {
+      {{}, "FAMILY and a LINE"},
+      {{"garno"}, "FAMILY and a LINE"},
+      {{"garno", "a", "b"}, "FAMILY and a LINE"},
+      {{"garno4", "/dev/x"}, "unknown family 'garno4'"},
+      {{"mirax", "/dev/x", "--terminal", "5"}, "'--terminal' is for garno and tolv500"},
+      {{"garno", "/dev/x", "--bad-check", "2"}, "'--bad-check' is for kav"},
+      {{"kav", "/dev/x", "--bad-check", "0"}, "'0' is not a number from 1"},
+      {{"kav", "/dev/x", "--bad-check"}, "needs a value"},
+      {{"garno", "/dev/x", "--terminal", "5s"}, "'5s' is not a number"},
+      {{"garno", "/dev/x", "--baud", "0"}, "'0' is not a number"},
+      {{"garno", "/dev/x", "--capture"}, "needs a file"},
+      {{"garno", "/dev/x", "--verbose"}, "unknown option '--verbose'"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse_options(c.args, o, error)) << c.in_message;
+    EXPECT_NE(error.find(c.in_message), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace sim
