@@ -74,11 +74,11 @@ std::string report_meaning(int sub, std::string_view text) {
       for (std::size_t c = 0; c < 4; ++c) sums[c] += amount_field(text, 10 + 32 * d + 8 * c);
     }
     std::string out = format("department report, %s: sums", kPeriod[period]);
-    for (const std::uint64_t s : sums) out += " " + amount(static_cast<std::int64_t>(s));
+    for (const std::uint64_t s : sums) out.append(" ").append(amount(static_cast<std::int64_t>(s)));
     for (std::size_t k = 0; k < 5; ++k) {
       out += format("; %s", kSpecialRows[k]);
       for (std::size_t c = 0; c < 4; ++c) {
-        out += " " + amount(amount_field(text, 650 + 32 * k + 8 * c));
+        out.append(" ").append(amount(amount_field(text, 650 + 32 * k + 8 * c)));
       }
     }
     return out;
