@@ -1,0 +1,25 @@
+// The whole program, from its start values to "J", fed with keys, bytes on
+// the line, blocks from a peer and time passing. Checked at every wait: the
+// frame is untouched, the buffers are terminated, the indices in range; and
+// every block the station sends is whole, with its check character right.
+#include "app/main.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Input none(nullptr, 0);
+  fuzz::Machine::get().reset(none);
+  fuzz::start_station();  // the frame to compare with
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  fuzz::Machine::get().reset(in);
+  try {
+    app::main();
+  } catch (const fuzz::Done&) {
+    fuzz::check_frame();
+    fuzz::check_station_state();
+  }
+  return 0;
+}

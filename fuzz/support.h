@@ -1,0 +1,109 @@
+// What every fuzz target shares: the input read as a script, a machine
+// built once per process and reset cheaply for each input, a peer on COM2
+// that can play the other side of LSV2 exchanges, and the checks that must
+// hold whatever the input was.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/video.h"
+
+namespace fuzz {
+
+// A broken invariant: said on stderr, then a crash that the fuzzer records.
+[[noreturn]] void fail(const char* what, const std::string& detail = {});
+#define FUZZ_CHECK(cond, ...)                                    \
+  do {                                                           \
+    if (!(cond)) ::fuzz::fail(#cond __VA_OPT__(, ) __VA_ARGS__); \
+  } while (0)
+
+// The input, taken a byte at a time; 0 once it is used up.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+  bool empty() const { return p_ == end_; }
+  std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+  std::uint8_t byte() { return p_ == end_ ? 0 : *p_++; }
+  std::string bytes(std::size_t n);
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+};
+
+// The input is used up: the run for this input ends.
+struct Done {};
+
+// The other end of COM2. Plays the called station for the station's own
+// bids (DLE '0', DLE '1') when `answer` is on, checks every block the
+// station sends, and can call the station with a block of its own.
+class Peer : public platform::LineBackend {
+ public:
+  void reset();
+  void send(const std::string& bytes);
+  void call(const std::string& text);  // ENQ now, the block after DLE '0'
+  bool answer = true;
+  std::size_t pending() const { return inbox_.size(); }
+  const std::vector<std::uint8_t>& sent() const { return sent_; }
+  // Texts of the blocks the station sent, whole and checked.
+  const std::vector<std::string>& blocks() const { return blocks_; }
+
+  bool receive(std::uint8_t& byte) override;
+  void transmit(std::uint8_t byte) override;
+
+ private:
+  std::deque<std::uint8_t> inbox_;
+  std::vector<std::uint8_t> sent_;
+  std::vector<std::string> blocks_;
+  std::string outgoing_, text_;
+  bool calling_ = false, in_block_ = false, after_etx_ = false;
+  bool bid_taken_ = false;  // answered the station's ENQ: its block comes next
+  int last_ = -1;
+};
+
+// The machine of every target: COM2 to the peer, keys and time from the
+// script. Made once; reset() makes it new for the next input.
+class Machine {
+ public:
+  static Machine& get();
+  // Power-on state, the peer and the keys empty, the script `in`.
+  void reset(Input& in);
+  Peer& peer() { return *peer_; }
+  // When the script is used up: press Esc once (so that a wait for a
+  // character ends) before the run ends.
+  bool key_at_end = false;
+  void key(int code);
+  void advance_time(long s);
+  // Called when the station waits: one step of the script (a key, bytes on
+  // the line, a call, time passing), or Done when the input is used up.
+  void step();
+  // Polls since the last wait; a station that polls this often without
+  // ever waiting is looping on its own.
+  void polled();
+
+ private:
+  Machine();
+  Peer* peer_ = nullptr;  // owned by the machine's COM2
+  Input* in_ = nullptr;
+  bool end_key_pressed_ = false;
+  long polls_ = 0;
+};
+
+// The station as the program starts it: start values, screen, COM2, menu.
+void start_station();
+
+// Cells outside the four windows (frame and titles) as open_screen drew
+// them; they must never change.
+void check_frame();
+// A text buffer holds its NUL inside its size.
+void check_terminated(const char* buf, std::size_t size, const char* name);
+// The shared buffers, the port and window indices are in their ranges.
+void check_station_state();
+
+}  // namespace fuzz
