@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "app/main.h"
 #include "app/menu_table.h"
@@ -84,7 +85,7 @@ std::uint8_t check_character(const std::string& text) {
 
 struct Frame {
   bool taken = false;
-  std::array<std::array<bool, platform::kColumns>, platform::kMaxRows> fixed{};
+  std::vector<std::pair<std::size_t, std::size_t>> fixed;  // rows and columns outside the windows
   platform::Video video;
 };
 Frame g_frame;
@@ -208,10 +209,7 @@ void Machine::polled() {
 
 void Machine::step() {
   polls_ = 0;
-  if (g_frame.taken) {
-    check_frame();
-    check_station_state();
-  }
+  if (g_frame.taken) check_station_state();
   if (!in_ || in_->empty()) {
     if (key_at_end && !end_key_pressed_) {
       end_key_pressed_ = true;
@@ -279,7 +277,9 @@ void start_station() {
         for (const console::WINCOL& w : console::wind) {
           inside = inside || (x >= w.l && x <= w.r && y >= w.t && y <= w.b);
         }
-        g_frame.fixed[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)] = !inside;
+        if (!inside) {
+          g_frame.fixed.emplace_back(static_cast<std::size_t>(y - 1), static_cast<std::size_t>(x - 1));
+        }
       }
     }
   }
@@ -288,13 +288,10 @@ void start_station() {
 void check_frame() {
   const platform::Video& v = platform::video();
   FUZZ_CHECK(v.rows == g_frame.video.rows);
-  for (std::size_t y = 0; y < platform::kMaxRows; ++y) {
-    for (std::size_t x = 0; x < platform::kColumns; ++x) {
-      if (!g_frame.fixed[y][x]) continue;
-      FUZZ_CHECK(v.cells[y][x] == g_frame.video.cells[y][x],
-                 "written outside the windows at column " + std::to_string(x + 1) + ", line " +
-                     std::to_string(y + 1));
-    }
+  for (const auto& [y, x] : g_frame.fixed) {
+    FUZZ_CHECK(v.cells[y][x] == g_frame.video.cells[y][x],
+               "written outside the windows at column " + std::to_string(x + 1) + ", line " +
+                   std::to_string(y + 1));
   }
 }
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Executions per second of each fuzz target, one process on one core.
+
+    bench/fuzz_rate.py BUILD_DIR [SECONDS] [TARGET...]
+
+BUILD_DIR is a build made with -DPRUEFPLATZ_FUZZ=ON. Each target runs alone
+for SECONDS (default 30) from its seed corpus into a scratch corpus, pinned
+to one core; the figure is libFuzzer's count of executed inputs divided by
+the time. The goal is at least 5000 a second."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+GOAL = 5000
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = sys.argv[1]
+    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    targets = sys.argv[3:] or sorted(os.listdir(os.path.join(root, "fuzz", "corpus")))
+    print("%-16s %10s %10s" % ("target", "runs", "runs/s"))
+    below = 0
+    for t in targets:
+        with tempfile.TemporaryDirectory() as scratch:
+            cmd = ["taskset", "-c", "0", os.path.join(build, "fuzz", "fuzz_" + t), scratch,
+                   os.path.join(root, "fuzz", "corpus", t), "-max_total_time=%d" % seconds,
+                   "-print_final_stats=1", "-artifact_prefix=" + scratch + "/"]
+            start = time.monotonic()
+            p = subprocess.run(cmd, capture_output=True, text=True)
+            took = time.monotonic() - start
+        m = re.search(r"stat::number_of_executed_units: *(\d+)", p.stderr)
+        if p.returncode != 0 or not m:
+            print("%-16s FAILED (exit %d)" % (t, p.returncode))
+            below += 1
+            continue
+        runs = int(m.group(1))
+        rate = runs / took
+        below += rate < GOAL
+        print("%-16s %10d %10.0f%s" % (t, runs, rate, "" if rate >= GOAL else "  below %d" % GOAL))
+    sys.exit(1 if below else 0)
+
+
+if __name__ == "__main__":
+    main()
