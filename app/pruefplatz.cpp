@@ -9,10 +9,13 @@
 #include <string>
 
 #include "app/main.h"
+#include "platform/capture/capture.h"
+#include "platform/host/capture_line.h"
 #include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/host/options.h"
 #include "platform/host/signals.h"
+#include "platform/host/sim_line.h"
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
 
@@ -69,13 +72,33 @@ int main(int argc, char** argv) {
   platform::reset_machine();
   Wiring wiring;
 
+  // One log for all simulated devices, begun afresh.
+  if (!options.sim_log.empty() && !host::start_sim_log(options.sim_log, error)) {
+    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", error.c_str());
+    return 1;
+  }
+  std::shared_ptr<platform::capture::Capture> capture;
+  if (!options.capture.empty()) {
+    capture =
+        platform::capture::Capture::open(options.capture, host::CaptureLine::steady_ms(), error);
+    if (!capture) {
+      std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
-    auto line = host::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error);
+    auto line = host::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error,
+                                options.sim_log);
     if (!line && !error.empty()) {
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
       return 1;
+    }
+    if (line && capture) {
+      line = std::make_unique<host::CaptureLine>(std::move(line), capture,
+                                                 "COM" + std::to_string(com));
     }
     platform::attach_line(com, std::move(line));
   }

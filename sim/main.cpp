@@ -56,6 +56,20 @@ std::unique_ptr<sim::Device> make_device(const sim::Options& o, sim::Log& log,
   return std::make_unique<sim::Kav>(log, timing, o.bad_check);
 }
 
+// Says what the program that started the simulator waits for: "ok", or
+// why the simulator cannot run. The descriptor is closed after it.
+void tell_starter(int fd, const std::string& what) {
+  if (fd < 0) return;
+  [[maybe_unused]] const auto n = ::write(fd, what.data(), what.size());
+  ::close(fd);
+}
+
+int fail(const sim::Options& o, const std::string& what, int status) {
+  std::fprintf(stderr, "pruefplatz-sim: %s\n", what.c_str());
+  tell_starter(o.ready_fd, what);
+  return status;
+}
+
 // Milliseconds from now to `at` for poll, -1 for never.
 int wait_for(Millis at, Millis now) {
   if (at == sim::kNever) return -1;
@@ -73,18 +87,13 @@ int run(const sim::Options& o) {
 
   std::string error;
   auto line = sim::Line::open(o.line, o.baud, error);
-  if (!line) {
-    std::fprintf(stderr, "pruefplatz-sim: %s\n", error.c_str());
-    return 1;
-  }
+  if (!line) return fail(o, error, 1);
   std::unique_ptr<capture::Capture> cap;
   if (!o.capture.empty()) {
     cap = capture::Capture::open(o.capture, now_ms(), error);
-    if (!cap) {
-      std::fprintf(stderr, "pruefplatz-sim: --capture %s\n", error.c_str());
-      return 1;
-    }
+    if (!cap) return fail(o, "--capture " + error, 1);
   }
+  tell_starter(o.ready_fd, "ok");
 
   sim::Log log([&o](const std::string& text) {
     if (o.quiet) return;
@@ -147,6 +156,7 @@ int main(int argc, char** argv) {
   sim::Options o;
   std::string error;
   if (!sim::parse_options(args, o, error)) {
+    tell_starter(o.ready_fd, error);
     std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n", error.c_str());
     return 2;
   }

@@ -46,6 +46,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     } else if (a == "--baud") {
       if (!value(50, 115200, v)) return false;
       o.baud = static_cast<unsigned>(v);
+    } else if (a == "--ready-fd") {
+      if (!value(0, 1023, v)) return false;
+      o.ready_fd = static_cast<int>(v);
     } else if (a == "--capture") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = "option '--capture' needs a file";
@@ -111,6 +114,8 @@ std::string usage_text() {
          "  --baud RATE         the line's rate (9600): set on a device; on any line\n"
          "                      it sets how long the device waits for the other side\n"
          "  -q, --quiet         no line per message\n"
+         "  --ready-fd N        write \"ok\" to descriptor N once the line is open, or\n"
+         "                      why it cannot be (for a program that starts this one)\n"
          "  -h, --help          this text\n"
          "\n"
          "Each message sent (->) or received (<-) is printed as one line with the\n"

@@ -13,6 +13,9 @@ struct Options {
   int bad_check = 0;         // kav: every Nth record with a wrong check
   std::string capture;
   unsigned baud = 9600;
+  // A descriptor told "ok" once the line is open, or why not (for the
+  // station that starts the simulator); -1: none.
+  int ready_fd = -1;
   bool help = false;
 };
 

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/host/pty.h"
+#include "platform/host/sim_line.h"
 #include "platform/host/tty.h"
 
 namespace platform::host {
@@ -14,7 +17,24 @@ namespace {
 
 using Kind = PortWiring::Kind;
 
-constexpr std::string_view kPortWords = "DEVICE, pty:PATH or none";
+constexpr std::string_view kPortWords = "DEVICE, pty:PATH, sim:FAMILY or none";
+constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
+
+// The words of a sim: value: the family, then the simulator's options.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    words.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
 
 // What a port's value names; false if it is not one of the forms.
 bool parse_port(std::string_view value, PortWiring& wiring) {
@@ -22,7 +42,7 @@ bool parse_port(std::string_view value, PortWiring& wiring) {
     std::string_view prefix;  // empty: the value is the path itself
     Kind kind;
   };
-  static constexpr Form kForms[] = {{"pty:", Kind::Pty}, {"", Kind::Device}};
+  static constexpr Form kForms[] = {{"pty:", Kind::Pty}, {"sim:", Kind::Sim}, {"", Kind::Device}};
   if (value.empty()) return false;
   if (value == "none") {
     wiring = {};
@@ -43,6 +63,8 @@ std::string shown(const PortWiring& w) {
       return "none";
     case Kind::Pty:
       return "pty:" + w.path;
+    case Kind::Sim:
+      return "sim:" + w.path;
     case Kind::Device:
       break;
   }
@@ -63,6 +85,15 @@ std::string place_of(const std::string& path) {
   return ((ec ? p.parent_path() : dir) / p.filename()).string();
 }
 
+// --sim-log FILE and --capture FILE (or =FILE): the option's place in
+// `options`, null for any other argument.
+std::string* file_option(std::string_view arg, Options& options) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  if (name == "--sim-log") return &options.sim_log;
+  if (name == "--capture") return &options.capture;
+  return nullptr;
+}
+
 // A port option: --comN VALUE or --comN=VALUE.
 int port_option(std::string_view arg) {
   if (arg.size() < 6 || arg.substr(0, 5) != "--com" || arg[5] < '1' || arg[5] > '4') return 0;
@@ -74,7 +105,10 @@ int port_option(std::string_view arg) {
 // one device (under two names). `error` names both ports.
 bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
                 std::string& error) {
-  if (a.kind == Kind::None || b.kind == Kind::None) return false;
+  // A simulated device has a line of its own on every port.
+  if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim) {
+    return false;
+  }
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
   if (place_of(a.path) == place_of(b.path)) {
     error = a.path == b.path && a.kind == b.kind
@@ -105,6 +139,17 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       options.help = true;
       continue;
     }
+    if (std::string* file = file_option(arg, options)) {
+      const std::size_t eq = arg.find('=');
+      std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
+      if (eq == std::string_view::npos && i + 1 < argc) name = argv[++i];
+      if (name.empty()) {
+        error = "option '" + std::string(arg.substr(0, eq)) + "' needs a FILE";
+        return false;
+      }
+      *file = std::move(name);
+      continue;
+    }
     const int com = port_option(arg);
     if (com == 0) {
       error = "unknown option '" + std::string(arg) + "'";
@@ -125,6 +170,15 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       error = "option '--com" + std::to_string(com) + "': '" + std::string(value) + "' is not " +
               std::string(kPortWords);
       return false;
+    }
+    if (wiring.kind == Kind::Sim) {
+      const auto words = words_of(wiring.path);
+      const auto known = [&](std::string_view f) { return !words.empty() && words[0] == f; };
+      if (std::none_of(std::begin(kSimFamilies), std::end(kSimFamilies), known)) {
+        error = "option '--com" + std::to_string(com) + "': '" + std::string(value) +
+                "' names no simulated device (garno, tolv500, tolv600, mirax or kav)";
+        return false;
+      }
     }
     if (given[index]) {
       error = com_name(com) + " is given twice ('" + shown(options.com[index]) + "' and '" +
@@ -147,6 +201,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
+         "                  [--sim-log FILE] [--capture FILE]\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
          "starts; the menu can switch to another COM port. Each option says what\n"
@@ -163,6 +218,12 @@ std::string usage_text() {
          "              (dangling, or to a pseudo-terminal) is replaced; anything\n"
          "              else is refused. The link is removed at the end. Bytes\n"
          "              sent while nobody reads are lost.\n"
+         "  sim:FAMILY  a simulated device: the station starts pruefplatz-sim\n"
+         "              FAMILY on a pseudo-terminal of its own and ends it at the\n"
+         "              end. FAMILY is garno, tolv500, tolv600, mirax or kav, and\n"
+         "              may be followed by the simulator's options, e.g.\n"
+         "              'sim:garno --terminal 10' or 'sim:kav --bad-check 3'. A\n"
+         "              device that ends leaves the line silent.\n"
          "  none        no cable (the default for every port not named).\n"
          "\n"
          "If a device cannot be opened the program stops before it takes over the\n"
@@ -175,10 +236,16 @@ std::string usage_text() {
          "\n"
          "The screen needs a terminal of at least 80 x 50 characters.\n"
          "\n"
-         "  -h, --help  show this text\n";
+         "  --sim-log FILE  what the simulated devices print (a line per message),\n"
+         "                  which otherwise goes nowhere\n"
+         "  --capture FILE  every byte of every line, both directions, as text: a\n"
+         "                  line per run of bytes in one direction, with the\n"
+         "                  milliseconds since the start, RX or TX, hex and text\n"
+         "  -h, --help      show this text\n";
 }
 
-std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error) {
+std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error,
+                                       const std::string& sim_log) {
   error.clear();
   std::string why;
   std::unique_ptr<LineBackend> line;
@@ -190,6 +257,9 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
       break;
     case Kind::Pty:
       line = PtyLine::open(wiring.path, why);
+      break;
+    case Kind::Sim:
+      line = SimLine::open(simulator_path(), words_of(wiring.path), sim_log, why);
       break;
   }
   if (!line) error = com_name(com) + ": " + shown(wiring) + ": " + why;

@@ -9,13 +9,17 @@
 namespace platform::host {
 
 struct PortWiring {
-  enum class Kind { None, Device, Pty };
+  enum class Kind { None, Device, Pty, Sim };
   Kind kind = Kind::None;
-  std::string path;  // device path, or the link path of pty:PATH
+  // Device path, the link path of pty:PATH, or for sim:FAMILY the family
+  // and the simulator's options, separated by blanks.
+  std::string path;
 };
 
 struct Options {
   std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
+  std::string sim_log;            // where simulated devices write; empty: nowhere
+  std::string capture;            // the line capture file; empty: none
   bool help = false;
 };
 
@@ -26,7 +30,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 std::string usage_text();
 
 // Opens what a port names: null for "none" (and with `error` empty), or on
-// failure null with `error` naming the port, the path and the reason.
-std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error);
+// failure null with `error` naming the port, the path and the reason. A
+// simulated device writes to `sim_log` (empty: nowhere).
+std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error,
+                                       const std::string& sim_log = {});
 
 }  // namespace platform::host

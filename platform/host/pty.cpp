@@ -41,17 +41,29 @@ bool make_link(const char* target, const std::string& link, bool replace) {
 }  // namespace
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& error) {
-  auto p = std::make_unique<PtyLine>(Key{});
-  auto fail = [&error](const char* what) {
-    error = std::string(what) + std::strerror(errno);
-    return nullptr;
-  };
   std::string why;
   const LinkPlace place = pty_link_place(link, why);
   if (place == LinkPlace::Refuse) {
     error = why + "; not replaced";
     return nullptr;
   }
+  auto p = open_pair(error);
+  if (!p) return nullptr;
+  if (!make_link(p->slave_name_.c_str(), link, place == LinkPlace::Replace)) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  p->link_ = link;
+  p->link_slot_ = remember_link(link.c_str());
+  return p;
+}
+
+std::unique_ptr<PtyLine> PtyLine::open_pair(std::string& error) {
+  auto p = std::make_unique<PtyLine>(Key{});
+  auto fail = [&error](const char* what) {
+    error = std::string(what) + std::strerror(errno);
+    return nullptr;
+  };
   p->master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (p->master_ < 0) return fail("cannot open a pseudo-terminal: ");
   if (::grantpt(p->master_) != 0 || ::unlockpt(p->master_) != 0) {
@@ -70,9 +82,6 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& err
     t.c_cflag |= CLOCAL | CREAD;
     ::tcsetattr(p->slave_, TCSANOW, &t);
   }
-  if (!make_link(name, link, place == LinkPlace::Replace)) return fail("");
-  p->link_ = link;
-  p->link_slot_ = remember_link(link.c_str());
   return p;
 }
 

@@ -20,8 +20,11 @@ class PtyLine : public LineBackend {
   // Only a dangling link or one to a pseudo-terminal slave (an earlier
   // run's) is replaced, in one step; anything else at `link` is refused.
   static std::unique_ptr<PtyLine> open(const std::string& link, std::string& error);
+  // A pseudo-terminal without a link: only slave_name() names its slave
+  // (for a program the station starts on it).
+  static std::unique_ptr<PtyLine> open_pair(std::string& error);
   explicit PtyLine(Key) {}  // through open() only
-  ~PtyLine() override;      // removes the link
+  ~PtyLine() override;      // removes the link, if any
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
 

@@ -45,6 +45,23 @@ TEST(Options, PortsAndHelp) {
   EXPECT_NE(usage_text().find("pty:PATH"), std::string::npos);
 }
 
+TEST(Options, SimulatedDevicesAndFiles) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--com2", "sim:garno --terminal 5", "--com1=sim:kav", "--sim-log", "a.log",
+                     "--capture=c.txt"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.com[1].kind, Kind::Sim);
+  EXPECT_EQ(o.com[1].path, "garno --terminal 5");
+  EXPECT_EQ(o.com[0].kind, Kind::Sim);
+  EXPECT_EQ(o.com[0].path, "kav");
+  EXPECT_EQ(o.sim_log, "a.log");
+  EXPECT_EQ(o.capture, "c.txt");
+  EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
+  EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
+}
+
 TEST(Options, MistakesAreNamed) {
   struct Case {
     std::vector<const char*> args;
@@ -60,6 +77,12 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2="}, "--com2"},
       {{"--com2", "pty:"}, "pty:"},
       {{"--com22", "x"}, "--com22"},
+      {{"--com2", "sim:"}, "sim:"},
+      {{"--com2", "sim:garno4"}, "'sim:garno4' names no simulated device (garno, tolv500"},
+      {{"--com2", "sim: --terminal 5"}, "names no simulated device"},
+      {{"--sim-log"}, "option '--sim-log' needs a FILE"},
+      {{"--capture="}, "option '--capture' needs a FILE"},
+      {{"--captures", "x"}, "unknown option '--captures'"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -103,6 +126,7 @@ TEST(Options, WiringMistakesNameBothPorts) {
        "COM1 and COM2 are one device ('" + device + "' and '" + alias + "')"},
       {{"--com1", "pty:" + x, "--com2", "pty:" + other, "--com3", device}, ""},
       {{"--com1", "none", "--com2", "none"}, ""},
+      {{"--com1", "sim:garno", "--com2", "sim:garno"}, ""},  // a line of its own each
   };
   for (const Case& c : cases) {
     std::vector<const char*> args;

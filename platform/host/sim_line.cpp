@@ -1,0 +1,174 @@
+#include "platform/host/sim_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "platform/host/pty.h"
+
+namespace platform::host {
+namespace {
+
+// How long a child has to end on SIGTERM before it is killed.
+constexpr auto kEndGrace = std::chrono::milliseconds(1000);
+// How long the simulator may take to open its line.
+constexpr int kStartLimit = 5000;
+// The simulator's end of the start pipe, and the byte before the error
+// number when the program could not be started at all.
+constexpr int kReadyFd = 3;
+constexpr char kExecFailed = '\0';
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// All that comes through `fd` until its writer closes it, or until
+// `limit_ms` have passed.
+std::string read_until_closed(int fd, int limit_ms) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          until - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return got;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready == 0) return got;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return got;
+    }
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return got;
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    if (n < 0 && errno != EINTR && errno != EAGAIN) return got;
+  }
+}
+
+}  // namespace
+
+std::string simulator_path() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "pruefplatz-sim";
+  self[n] = '\0';
+  std::string dir(self);
+  dir.erase(dir.rfind('/') + 1);
+  return dir + "pruefplatz-sim";
+}
+
+bool start_sim_log(const std::string& path, std::string& error) {
+  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (f.fd < 0) error = path + ": " + std::strerror(errno);
+  return f.fd >= 0;
+}
+
+std::unique_ptr<SimLine> SimLine::open(const std::string& program,
+                                       const std::vector<std::string>& args, const std::string& log,
+                                       std::string& error) {
+  auto fail = [&error](const std::string& what, int err) {
+    error = what + std::strerror(err);
+    return nullptr;
+  };
+  if (args.empty()) {
+    error = "no device named";
+    return nullptr;
+  }
+  if (::access(program.c_str(), X_OK) != 0) return fail(program + ": ", errno);
+  auto pty = PtyLine::open_pair(error);
+  if (!pty) return nullptr;
+
+  Fd in{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+  Fd out{::open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                0644)};
+  if (out.fd < 0) return fail("--sim-log " + log + ": ", errno);
+  if (in.fd < 0) return fail("/dev/null: ", errno);
+  // The simulator says "ok" through this pipe once its line is open, or
+  // why it cannot run; the child says so itself if the program does not start.
+  int status[2];
+  if (::pipe2(status, O_CLOEXEC) != 0) return fail("cannot start the simulator: ", errno);
+  Fd status_read{status[0]}, status_write{status[1]};
+
+  // Everything the child needs, made before the fork: after it only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> words{program, args[0], pty->slave_name(), "--ready-fd",
+                                 std::to_string(kReadyFd)};
+  words.insert(words.end(), args.begin() + 1, args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t parent = ::getpid();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return fail("cannot start the simulator: ", errno);
+  if (pid == 0) {
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(0);  // the station is gone already
+    ::dup2(in.fd, STDIN_FILENO);
+    ::dup2(out.fd, STDOUT_FILENO);
+    ::dup2(out.fd, STDERR_FILENO);
+    ::dup2(status_write.fd, kReadyFd);
+    ::fcntl(kReadyFd, F_SETFD, 0);  // kept across exec (also when it was that number already)
+    // Signals as a program started afresh has them: none blocked, none ignored.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    ::execv(program.c_str(), argv.data());
+    const char mark = kExecFailed;
+    const int err = errno;
+    [[maybe_unused]] auto n = ::write(kReadyFd, &mark, 1);
+    n = ::write(kReadyFd, &err, sizeof err);
+    ::_exit(127);
+  }
+  ::close(status_write.fd);
+  status_write.fd = -1;
+
+  const std::string said = read_until_closed(status_read.fd, kStartLimit);
+  if (said == "ok") return std::make_unique<SimLine>(Key{}, std::move(pty), pid);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  if (said.size() == 1 + sizeof(int) && said[0] == kExecFailed) {
+    int err = 0;
+    std::memcpy(&err, said.data() + 1, sizeof err);
+    return fail("cannot start " + program + ": ", err);
+  }
+  error = said.empty() ? "pruefplatz-sim ended or hung before its line was ready" : said;
+  return nullptr;
+}
+
+SimLine::~SimLine() {
+  if (child_ <= 0) return;
+  ::kill(child_, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + kEndGrace;
+  while (::waitpid(child_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int SimLine::service() {
+  if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) child_ = -1;
+  return LineWrapper::service();
+}
+
+}  // namespace platform::host

@@ -1,0 +1,52 @@
+// A simulated device as a COM port's line: the station starts
+// pruefplatz-sim (found beside its own program) on the slave of a fresh
+// pseudo-terminal pair and keeps the master. The child's output goes to a
+// log file or nowhere, never to the station's terminal; it is a session of
+// its own, so the terminal's signals do not reach it, and it is told to end
+// when the station ends, however that happens (it gets SIGTERM if the
+// station dies). A child that ends leaves the line silent, like a cable
+// pulled out; the station goes on.
+#pragma once
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/line_wrapper.h"
+
+namespace platform::host {
+
+// pruefplatz-sim in the station's own directory.
+std::string simulator_path();
+// Creates or empties the simulators' log; false with `error` set if it cannot.
+bool start_sim_log(const std::string& path, std::string& error);
+
+class SimLine : public LineWrapper {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Starts `program FAMILY SLAVE OPTIONS...` from `args` (the family first).
+  // The child's output is appended to `log` (empty: dropped). Null with `error` set if
+  // the pseudo-terminal, the log or the program cannot be had.
+  static std::unique_ptr<SimLine> open(const std::string& program,
+                                       const std::vector<std::string>& args, const std::string& log,
+                                       std::string& error);
+  SimLine(Key, std::unique_ptr<LineBackend> pty, pid_t child)
+      : LineWrapper(std::move(pty)), child_(child) {}
+  ~SimLine() override;  // ends the child and waits for it
+  SimLine(const SimLine&) = delete;
+  SimLine& operator=(const SimLine&) = delete;
+
+  // Also takes note of a child that has ended.
+  int service() override;
+  // The child's process id; -1 once it has ended.
+  pid_t child() const { return child_; }
+
+ private:
+  pid_t child_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,120 @@
+"""--comN sim:FAMILY: the station starts pruefplatz-sim on a pseudo-terminal
+of its own, keeps its output off the screen, and ends it on every way the
+station ends; a simulator that dies leaves the station running."""
+
+import os
+import signal
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import MENU, MESSAGES, Station, wait_until
+
+BINARY = None
+
+
+def simulators(station_pid):
+    """The station's children that run pruefplatz-sim."""
+    found = []
+    for pid in harness._children(station_pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].endswith(b"/pruefplatz-sim"):
+            found.append((pid, [a.decode() for a in argv if a]))
+    return found
+
+
+def gone(pid):
+    return not harness._process_exists(pid)
+
+
+def keys_exit(st):
+    st.keys("Escape", "j")
+
+
+def signal_exit(sig):
+    return lambda st: st.signal(sig)
+
+
+# Every way the station can end; the simulator must end with it.
+EXITS = [
+    ("Esc and J", keys_exit),
+    ("SIGTERM", signal_exit(signal.SIGTERM)),
+    ("SIGHUP", signal_exit(signal.SIGHUP)),
+    ("SIGINT", signal_exit(signal.SIGINT)),
+    ("a crash", signal_exit(signal.SIGSEGV)),
+    ("SIGKILL", signal_exit(signal.SIGKILL)),
+]
+
+
+class Wiring(unittest.TestCase):
+    def test_the_simulator_ends_with_the_station(self):
+        for name, end in EXITS:
+            with self.subTest(name), Station(BINARY, ["--com2", "sim:mirax"], com2=False) as st:
+                st.wait_for_text("PC-COM:            2", where=MENU)
+                station = st.pid()
+                (child, argv), = wait_until(lambda: simulators(station), what="the simulator")
+                self.assertEqual(argv[1], "mirax")
+                self.assertTrue(argv[2].startswith("/dev/pts/"), argv)
+                end(st)
+                st.wait_exit()
+                wait_until(lambda: gone(child), timeout=5, what="the simulator to end")
+
+    def test_output_goes_to_the_log_or_nowhere_and_options_reach_the_simulator(self):
+        with tempfile.TemporaryDirectory() as d:
+            log = os.path.join(d, "sim.log")
+            with Station(BINARY, ["--com3", "sim:kav --bad-check 2", "--com2", "sim:garno",
+                                  "--sim-log", log], com2=False) as st:
+                st.wait_for_text("PC-COM:            2", where=MENU)
+                found = wait_until(lambda: len(simulators(st.pid())) == 2 and simulators(st.pid()),
+                                   what="two simulators")
+                families = sorted((argv[1], argv[5:]) for _, argv in found)
+                self.assertEqual(families, [("garno", []), ("kav", ["--bad-check", "2"])])
+                def logged():
+                    with open(log) as f:
+                        text = f.read()
+                    return "kav on device /dev/pts/" in text and "garno on device /dev/pts/" in text
+                wait_until(logged, what="both in the log")
+            # Without a log the simulator's lines go nowhere, not into the screen.
+            with Station(BINARY, ["--com2", "sim:garno"], com2=False) as st:
+                st.wait_for_text("PC-COM:            2", where=MENU)
+                st.keys("Down", "Down", "Down", "Enter")  # VERSION-Anfragen
+                st.wait_for_text("Version: GARNO-4 SIMUL. V1.00 Knoten: 1 Anz.: 1",
+                                 where=MESSAGES)
+                time.sleep(0.3)
+                self.assertNotIn("version", st.text())
+                self.assertNotIn("/dev/pts", st.text())
+
+    def test_a_simulator_that_dies_leaves_the_station_running(self):
+        with Station(BINARY, ["--com2", "sim:garno"], com2=False) as st:
+            st.wait_for_text("PC-COM:            2", where=MENU)
+            (child, _), = wait_until(lambda: simulators(st.pid()), what="the simulator")
+            os.kill(child, signal.SIGKILL)
+            wait_until(lambda: gone(child), timeout=5, what="the simulator to be gone")
+            # A request goes out into the silent line; a key ends its wait.
+            st.keys(*["Down"] * 5, "Enter")
+            st.wait_for_text("   GARNO 4", where=MENU)
+            st.keys("Down", "Enter")
+            time.sleep(0.5)
+            st.keys("Down")
+            st.wait_for_text("BON-Senden", where=MENU)
+            self.assertTrue(st.alive())
+            st.keys("Escape", "Escape", "j")
+            self.assertEqual(st.wait_exit(), 0)
+
+    def test_simulator_mistakes_stop_the_station_before_the_screen(self):
+        for value, said in (("sim:garno4", "names no simulated device"),
+                            ("sim:garno --terminal x", "'x' is not a number"),
+                            ("sim:mirax --bad-check 2", "'--bad-check' is for kav")):
+            status, _, err = harness.run_plain(BINARY, "--com2", value)
+            self.assertNotEqual(status, 0, value)
+            self.assertIn(said, err)
+
+
+if __name__ == "__main__":
+    BINARY = harness.binary_from_argv()
+    unittest.main(verbosity=2)
