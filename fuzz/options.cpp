@@ -1,6 +1,7 @@
 // The command line parser with any words. Checked: a mistake always says
 // what is wrong; what is accepted names every port in a form that parses
-// back to the same wiring, and no two ports lead to one place.
+// back to the same wiring, and no two ports lead to one place (a simulated
+// device has a line of its own on each).
 #include "platform/host/options.h"
 
 #include <string>
@@ -18,6 +19,8 @@ std::string spelled(const platform::host::PortWiring& w) {
       return "none";
     case Kind::Pty:
       return "pty:" + w.path;
+    case Kind::Sim:
+      return "sim:" + w.path;
     case Kind::Device:
       break;
   }
@@ -66,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((w.kind == Kind::None) == w.path.empty(), "port " + std::to_string(i + 1));
     if (w.kind != Kind::None) again.push_back("--com" + std::to_string(i + 1) + "=" + spelled(w));
     for (std::size_t j = 0; j < i; ++j) {
-      FUZZ_CHECK(w.kind == Kind::None || o.com[j].path != w.path, "two ports, one path");
+      // A simulated device gets a line of its own on each port.
+      const bool sim = w.kind == Kind::Sim || o.com[j].kind == Kind::Sim;
+      FUZZ_CHECK(w.kind == Kind::None || sim || o.com[j].path != w.path, "two ports, one path");
     }
   }
   if (o.help) again.push_back("--help");
