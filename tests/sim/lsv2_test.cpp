@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,9 @@ const Case kCases[] = {
       {33, "<10>1", "<04>"}},
      {"sent 0018", "sent 0119"}},
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Lsv2Link : public ::testing::TestWithParam<Case> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -69,6 +71,9 @@ const Case kCases[] = {
       {'b', 0, 7, 12, -100, {}},
       {'t', 0, 7, 12, 0, {0, 7, 200}}}},
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Tables : public ::testing::TestWithParam<Case> {};
 
