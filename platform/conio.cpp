@@ -1,8 +1,10 @@
 #include "platform/conio.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/internal.h"
 
@@ -46,17 +48,37 @@ void move_cursor(int abs_x, int abs_y) {
 
 void move_rel(int x, int y) { move_cursor(g_con.left + x - 1, g_con.top + y - 1); }
 
+// The cells of a rectangle (absolute, inclusive) set to c, with one change
+// to the generation if any cell changed. Every clear of the screen or a
+// window comes here, so it goes a row at a time.
 void fill(int left, int top, int right, int bottom, Cell c) {
+  std::array<Cell, kColumns> blank;
+  blank.fill(c);
+  const auto first = static_cast<std::size_t>(left - 1);
+  const auto n = static_cast<std::size_t>(right - left + 1);
+  Video& video = v();
+  bool changed = false;
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) put_cell(x, y, c);
+    Cell* row = video.cells[static_cast<std::size_t>(y - 1)].data() + first;
+    if (same_cells(row, blank.data(), n)) continue;
+    std::memcpy(row, blank.data(), n * sizeof(Cell));
+    changed = true;
   }
+  if (changed) ++video.generation;
 }
 
+// Row by row: a busy message window scrolls every few dozen characters.
 void scroll_up() {
+  const auto l = static_cast<std::size_t>(g_con.left - 1);
+  const auto r = static_cast<std::size_t>(g_con.right);
   for (int y = g_con.top; y < g_con.bottom; ++y) {
-    for (int x = g_con.left; x <= g_con.right; ++x) put_cell(x, y, cell(x, y + 1));
+    auto& row = v().cells[static_cast<std::size_t>(y - 1)];
+    const auto& below = v().cells[static_cast<std::size_t>(y)];
+    std::copy(below.begin() + l, below.begin() + r, row.begin() + l);
   }
-  fill(g_con.left, g_con.bottom, g_con.right, g_con.bottom, Cell{' ', g_con.attr});
+  auto& last = v().cells[static_cast<std::size_t>(g_con.bottom - 1)];
+  std::fill(last.begin() + l, last.begin() + r, Cell{' ', g_con.attr});
+  ++v().generation;
 }
 
 void line_feed() {
@@ -154,9 +176,45 @@ void putch(int c) {
   }
 }
 
+namespace {
+
+bool control(unsigned char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
+
+// What putch does for each byte in turn. A run of characters that ends
+// before the last column of the cursor's line goes in at once; the rest,
+// controls and the characters that wrap, one at a time. The menu and the
+// monitors draw most of their lines through here.
+void put_text(const unsigned char* s, std::size_t n) {
+  while (n > 0) {
+    const int x = rel_x();
+    const std::size_t room = x >= 1 && x < width() ? static_cast<std::size_t>(width() - x) : 0;
+    std::size_t run = 0;
+    while (run < room && run < n && !control(s[run])) ++run;
+    if (run == 0) {
+      putch(*s++);
+      --n;
+      continue;
+    }
+    Cell* at = &cell(v().cursor_x, v().cursor_y);
+    bool changed = false;
+    for (std::size_t i = 0; i < run; ++i) {
+      const Cell c{s[i], g_con.attr};
+      if (at[i] == c) continue;
+      at[i] = c;
+      changed = true;
+    }
+    if (changed) ++v().generation;
+    move_rel(x + static_cast<int>(run), rel_y());
+    s += run;
+    n -= run;
+  }
+}
+
+}  // namespace
+
 void cputs(const char* s) {
   if (!s) return;
-  while (*s) putch(static_cast<unsigned char>(*s++));
+  put_text(reinterpret_cast<const unsigned char*>(s), std::strlen(s));
 }
 
 int cprintf(const char* format, ...) {
@@ -167,7 +225,7 @@ int cprintf(const char* format, ...) {
   va_end(args);
   if (n < 0) return n;
   const int shown = std::min(n, static_cast<int>(sizeof buffer) - 1);
-  for (int i = 0; i < shown; ++i) putch(static_cast<unsigned char>(buffer[i]));
+  put_text(reinterpret_cast<const unsigned char*>(buffer), static_cast<std::size_t>(shown));
   return shown;
 }
 

@@ -33,7 +33,8 @@ void reset_cpu();
 void set_interrupt_flag(bool on);
 
 // video.cpp / conio.cpp
-Video& video_state();
+extern Video g_video;
+inline Video& video_state() { return g_video; }
 void reset_console();
 
 // keyboard.cpp

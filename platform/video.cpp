@@ -4,14 +4,10 @@
 
 namespace platform {
 
-namespace {
-Video g_video;
-}  // namespace
-
-const Video& video() { return g_video; }
-
 namespace detail {
-Video& video_state() { return g_video; }
+Video g_video;
 }  // namespace detail
+
+const Video& video() { return detail::g_video; }
 
 }  // namespace platform

@@ -3,7 +3,10 @@
 // bits 4-6). Only the console writes it; the renderer only reads it.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/conio.h"
 
@@ -14,6 +17,25 @@ struct Cell {
   std::uint8_t attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
+
+// Cells are plain bytes: runs of them compare eight bytes at a time.
+static_assert(std::has_unique_object_representations_v<Cell> && sizeof(Cell) == 2);
+
+// Whether the n cells from a and from b are the same.
+inline bool same_cells(const Cell* a, const Cell* b, std::size_t n) {
+  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+  std::size_t i = 0;
+  for (; i + kPerWord <= n; i += kPerWord) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
+}
 
 inline constexpr int kColumns = 80;
 inline constexpr int kMaxRows = 50;

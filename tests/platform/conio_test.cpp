@@ -112,6 +112,58 @@ TEST_F(Console, ControlCharacters) {
   EXPECT_EQ(wherey(), 2);
 }
 
+// Strings go in as their characters one by one would: the same cells, the
+// same cursor, wherever the run meets the window's edge.
+TEST_F(Console, StringsAreTheirCharactersOneByOne) {
+  const struct {
+    int l, t, r, b;  // window
+    int x, y;        // cursor in it
+    std::string text;
+  } cases[] = {
+      {1, 1, 80, 50, 1, 1, "plain"},
+      {10, 5, 20, 8, 8, 1, "wraps at the edge"},
+      {10, 5, 20, 8, 1, 1, "exactly11ch"},
+      {10, 5, 20, 8, 11, 2, "at the last column"},
+      {1, 1, 10, 2, 4, 2, "scrolls the window, more than once over"},
+      {3, 3, 12, 6, 2, 1, "a\nb\r\bc\a d\n\n\n\ne"},
+      {1, 1, 80, 50, 79, 50, "\x80\xff\x01 and high bytes at the corner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto draw = [&](auto&& write) {
+      textmode(TextMode::C4350);
+      cputs("underneath");
+      window(c.l, c.t, c.r, c.b);
+      textattr(0x1E);
+      gotoxy(c.x, c.y);
+      write();
+      return video();
+    };
+    const Video one_by_one = draw([&] {
+      for (char ch : c.text) putch(static_cast<unsigned char>(ch));
+    });
+    for (const Video& v :
+         {draw([&] { cputs(c.text.c_str()); }), draw([&] { cprintf("%s", c.text.c_str()); })}) {
+      EXPECT_EQ(v.cells, one_by_one.cells);
+      EXPECT_EQ(v.cursor_x, one_by_one.cursor_x);
+      EXPECT_EQ(v.cursor_y, one_by_one.cursor_y);
+    }
+  }
+}
+
+// The renderer and the idle detection take a clear of what is clear as no change.
+TEST_F(Console, ClearingWhatIsClearIsNoChange) {
+  window(5, 5, 20, 10);
+  textattr(0x1E);
+  clrscr();
+  const auto g = video().generation;
+  clrscr();
+  EXPECT_EQ(video().generation, g);
+  textattr(0x1F);
+  clrscr();
+  EXPECT_GT(video().generation, g);
+}
+
 TEST_F(Console, HighBytesAreWrittenAsCharacters) {
   putch(0xC4);
   putch(-0x3C);  // the same byte from a signed char
