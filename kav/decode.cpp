@@ -138,18 +138,22 @@ std::int16_t scan(const Record& r) {
 // The rest of a record, its check character tested and answered, and its
 // line. A key ends every wait that is left: each character that did not
 // come counts as kKeyPressed, stored as its low byte and folded into the
-// 16-bit check whole, so that such a record is answered "F".
+// 16-bit check whole. Such a record is answered "F" whatever its check
+// comes to: an odd number of missing characters can make it match.
 void read_record(const Record& r, std::int16_t letter) {
   auto check = static_cast<std::uint16_t>(letter);
+  bool cut = false;
   const int n = r.length();
   for (int i = 1; i <= n; ++i) {
     const std::int16_t c = serial::readuart();
+    cut = cut || c == serial::kKeyPressed;
     station::rbuff[i] = static_cast<char>(c & 0xFF);
     check ^= static_cast<std::uint16_t>(c);
   }
   station::rbuff[n + 1] = '\0';
   const std::int16_t received = serial::readuart();
-  const bool ok = static_cast<std::uint16_t>(received) == check;
+  const bool ok =
+      !cut && received != serial::kKeyPressed && static_cast<std::uint16_t>(received) == check;
   serial::writeuart(ok ? 'R' : 'F', 0);
 
   const std::int16_t flag = scan(r);

@@ -133,12 +133,15 @@ struct CutCase {
   std::string line;
 };
 
-// Each character that does not come counts 0xFFFE in the check; a missing
-// check character compares as that too, so the record is always wrong.
+// Each character that does not come counts 0xFFFE in the check; a record
+// cut short is wrong even where its check comes to what a missing check
+// character reads as.
 const CutCase kCutCases[] = {
     {"A00", "KAV: Kellner freigabe  Kel   0 FEHLER Chk (ffbf)"},
     {"A007", "KAV: Kellner freigabe  Kel   7 FEHLER Chk (76)"},
     {"W00", "KAV: Kellner sperren   Kel   0 FEHLER Chk (57)"},
+    // 'A' ^ '0' ^ 'q' is 0; one character missing makes the check 0xFFFE.
+    {"A0q", "KAV: Kellner freigabe  Kel   0 FEHLER Chk (fffe)"},
 };
 
 TEST_F(KavDecode, KeyEndsTheWaitsOfARecordAndIsLeftForTheMenu) {
