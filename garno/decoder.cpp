@@ -250,6 +250,14 @@ void bon() {
   if (station::anfrmode != 0) console::ungetf(console::kEvRepeat);
 }
 
+// The waiter and the sum of a table answer as their fields can hold them:
+// a waiter past 999 (a table held by a waiter booked as negative, the
+// forced "besetzt" of waiter 999) is sent as 999, a sum below 0 as 0 and
+// one past 999999,99 as that, so that the answer keeps its 22 characters
+// and every field stays where the terminal reads it.
+constexpr unsigned kMostWaiter = 999;
+constexpr std::int32_t kMostSum = 99999999;
+
 void table_request() {
   int mode = 0;
   unsigned kel = 0, tisch = 0;
@@ -258,8 +266,9 @@ void table_request() {
   if (n >= 2) station::kel = narrow(kel);
   if (n >= 3) station::tisch = narrow(tisch);
   tisch_decide(Numbering::Garno4);
-  send_formatted(kFmtTableAnswer, int(station::th), u16(station::kel), u16(station::tisch),
-                 static_cast<unsigned long>(static_cast<std::uint32_t>(station::summ)));
+  send_formatted(kFmtTableAnswer, int(station::th), std::min(u16(station::kel), kMostWaiter),
+                 u16(station::tisch),
+                 static_cast<unsigned long>(std::clamp(station::summ, std::int32_t{0}, kMostSum)));
 }
 
 void no_bons() {

@@ -395,6 +395,27 @@ TEST_F(Decoder, TableRequestsAreAnsweredFromTheMemoryOrForced) {
        {},
        {"0021050080001200000000", "0021050080003000000000"},
        [] { garno::timode = 3; }},
+      // A field that cannot hold its value holds the most it can, so the
+      // answer keeps its layout.
+      {"forced besetzt of the highest waiter",
+       {ask("01", "999", "00012")},
+       {},
+       {"0021059990001200000000"},
+       [] { garno::timode = 3; }},
+      {"held by a waiter booked as negative",
+       {ask("01", "003", "00012")},
+       {},
+       {"0021059990001200000000"},
+       [] { garno::tisch_add(12, -5, 100); }},
+      {"sums past the field and below 0",
+       {ask("01", "003", "00012"), ask("01", "003", "00013")},
+       {},
+       {"0021000030001299999999", "0021000030001300000000"},
+       [] {
+         garno::tisch_add(12, 3, 99999999);
+         garno::tisch_add(12, 3, 1);
+         garno::tisch_add(13, 3, -200);
+       }},
       {"forced with a sum from the memory",
        {ask("01", "007", "00012"), ask("01", "007", "00005")},
        {},
