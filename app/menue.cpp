@@ -148,21 +148,6 @@ const station::Family* block_family(std::int16_t nd) {
   return other;
 }
 
-void lsv2_message() {
-  // Node and message type head the text; a field that is not there reads 0.
-  int nd = 0, id = 0;
-  if (std::sscanf(station::rbuff, "%2d%2d", &nd, &id) < 2) {
-    if (std::sscanf(station::rbuff, "%2d", &nd) < 1) nd = 0;
-  }
-  station::node = std::int16_t(nd);
-  station::ident = std::int16_t(id);
-  const station::Family* f = block_family(station::node);
-  if (!f) return;
-  const std::int16_t lw = console::msg_open();
-  f->decode_block();
-  console::msg_close(lw);
-}
-
 void characters(std::int16_t ev) {
   for (const station::Family* f : families()) {
     if (f->char_event == ev && f->decode_chars) {
@@ -173,6 +158,22 @@ void characters(std::int16_t ev) {
 }
 
 }  // namespace
+
+const station::Family* lsv2_message() {
+  // Node and message type head the text; a field that is not there reads 0.
+  int nd = 0, id = 0;
+  if (std::sscanf(station::rbuff, "%2d%2d", &nd, &id) < 2) {
+    if (std::sscanf(station::rbuff, "%2d", &nd) < 1) nd = 0;
+  }
+  station::node = std::int16_t(nd);
+  station::ident = std::int16_t(id);
+  const station::Family* f = block_family(station::node);
+  if (!f) return nullptr;
+  const std::int16_t lw = console::msg_open();
+  f->decode_block();
+  console::msg_close(lw);
+  return f;
+}
 
 void menue() {
   Pass ps;
