@@ -6,7 +6,8 @@
 BUILD_DIR is a build made with -DPRUEFPLATZ_FUZZ=ON. Each target runs alone
 for SECONDS (default 30) from its seed corpus into a scratch corpus, pinned
 to one core; the figure is libFuzzer's count of executed inputs divided by
-the time. The goal is at least 5000 a second."""
+the time. The goal is at least 5000 a second. FUZZ_RATE_CORE chooses the
+core (default 0); on a shared machine take one that is idle."""
 
 import os
 import re
@@ -25,11 +26,12 @@ def main():
     seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     targets = sys.argv[3:] or sorted(os.listdir(os.path.join(root, "fuzz", "corpus")))
+    core = os.environ.get("FUZZ_RATE_CORE", "0")
     print("%-16s %10s %10s" % ("target", "runs", "runs/s"))
     below = 0
     for t in targets:
         with tempfile.TemporaryDirectory() as scratch:
-            cmd = ["taskset", "-c", "0", os.path.join(build, "fuzz", "fuzz_" + t), scratch,
+            cmd = ["taskset", "-c", core, os.path.join(build, "fuzz", "fuzz_" + t), scratch,
                    os.path.join(root, "fuzz", "corpus", t), "-max_total_time=%d" % seconds,
                    "-print_final_stats=1", "-artifact_prefix=" + scratch + "/"]
             start = time.monotonic()

@@ -28,25 +28,17 @@ std::string bytes(std::initializer_list<int> b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine::get().reset(none);
-  fuzz::start_station();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  fuzz::Machine& m = fuzz::Machine::get();
-  m.reset(in);
-  fuzz::start_station();
-  m.peer().answer = false;
+  fuzz::Run run(&in);
+  fuzz::Peer& peer = run.peer();
+  peer.answer = false;
   const unsigned sel = in.byte() | in.byte() << 8;
   const bool stored = (sel & 0x8000) == 0;
   const std::size_t room = 1 + (sel & 0x7FFF) % 2000;
   const std::string line = in.bytes(in.left());
-  m.peer().send(line);
-  m.key_at_end = true;  // the key that ends a wait for more
+  peer.send(line);
+  run.machine().key_at_end = true;  // the key that ends a wait for more
   g_buffer.fill(static_cast<char>(kFill));
 
   const platform::Video before = platform::video();
@@ -60,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(r == 0 || (r >= 4 && r <= 8), "code " + std::to_string(r));
   FUZZ_CHECK(serial::protokoll == 1);
   FUZZ_CHECK(r == 5 || serial::rx == 0, "rx left at " + std::to_string(serial::rx));
-  const std::string sent(m.peer().sent().begin(), m.peer().sent().end());
+  const std::string sent(peer.sent().begin(), peer.sent().end());
   const std::string ack0 = bytes({0x10, '0'}), ack1 = bytes({0x10, '1'}), eot = bytes({0x04});
   FUZZ_CHECK(sent.empty() || sent == ack0 || sent == ack0 + ack1 || sent == ack0 + eot, "answers");
   FUZZ_CHECK((r == 0) == (sent == ack0 + ack1));
@@ -78,16 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a text that was not on the line");
   }
   // Only the windows where read characters show: the monitors, and the
-  // message window for what comes outside an exchange. The frame and the
-  // menu stay as they were.
-  const console::WINCOL& menu = console::wind[3];
-  const platform::Video& after = platform::video();
-  fuzz::check_frame();
-  for (int y = menu.t; y <= menu.b; ++y) {
-    for (int x = menu.l; x <= menu.r; ++x) {
-      const auto yy = static_cast<std::size_t>(y - 1), xx = static_cast<std::size_t>(x - 1);
-      FUZZ_CHECK(after.cells[yy][xx] == before.cells[yy][xx], "drawn into the menu");
-    }
-  }
+  // message window for what comes outside an exchange.
+  fuzz::check_unchanged_outside(
+      before, {console::kReceiveWindow, console::kSendWindow, console::kMessageWindow});
   return 0;
 }

@@ -5,16 +5,9 @@
 #include "app/main.h"
 #include "support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine::get().reset(none);
-  fuzz::start_station();  // the frame to compare with
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  fuzz::Machine::get().reset(in);
+  fuzz::Run run(&in, false);  // app::main starts the station itself
   try {
     app::main();
   } catch (const fuzz::Done&) {

@@ -21,21 +21,11 @@ bool in_record_set(char c) { return (c >= '0' && c <= '9') || std::strchr("E@KSC
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine::get().reset(none);
-  fuzz::start_station();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  fuzz::Machine& m = fuzz::Machine::get();
-  fuzz::Input none(nullptr, 0);
-  m.reset(none);
-  fuzz::start_station();
-  m.peer().answer = false;
-  m.key_at_end = true;
+  fuzz::Run run;
+  fuzz::Machine& m = run.machine();
+  m.characters_only();
   const std::uint8_t mode = in.byte();
   if (mode & 1) station::switch_auto(2);
   serial::protokoll = 2;

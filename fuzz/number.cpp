@@ -39,13 +39,6 @@ constexpr unsigned char kFill = 0x5A;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine::get().reset(none);
-  fuzz::start_station();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::uint8_t sel = in.byte();
@@ -95,10 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Edit the field with the keys of the rest of the input.
-  fuzz::Machine& m = fuzz::Machine::get();
-  fuzz::Input none(nullptr, 0);
-  m.reset(none);
-  fuzz::start_station();
+  fuzz::Run run;
+  fuzz::Machine& m = run.machine();
   int last = console::kKeyEnter;
   bool edited = false;
   while (!in.empty()) {

@@ -42,6 +42,62 @@ def tolv(text):
     return bytes(HEX.index(c) for c in text)
 
 
+GARNO_TYPES = ["05", "07", "13", "19", "21"]
+GARNO_SUBS = ["13", "42", "43", "44", "45", "46", "47"]
+GARNO_OTHER = "ABCDEF -+.x"
+
+
+def garno_char(c):
+    if c.isdigit():
+        return int(c)
+    if ord(c) - 0x20 <= 0x3D:
+        return 0xC0 + ord(c) - 0x20
+    return next(b for b in range(0xA0, 0xC0) if GARNO_OTHER[b % 11] == c)
+
+
+def garno(text, repeat=None):
+    """A GARNO 4 message: node and type (and for 05 the sub-kind) by index,
+    the body by character; repeat=(unit index, times) repeats its last field."""
+    out = bytes([int(text[0:2])])
+    if text[2:4] in GARNO_TYPES:
+        out += bytes([GARNO_TYPES.index(text[2:4])])
+    else:
+        out += bytes([0xC0, ord(text[2]) - 0x20, ord(text[3]) - 0x20])
+    body = text[4:]
+    if text[2:4] == "05":
+        out += bytes([GARNO_SUBS.index(body[0:2])])
+        body = body[2:]
+    out += bytes(garno_char(c) for c in body)
+    if repeat:
+        out += bytes([0xFE, repeat[0] + 3 * (repeat[1] - 1)])
+    return out + b"\xff"
+
+
+KAV_LETTERS = "@ABCKSQqTWERFf"
+
+
+def kav(*runs):
+    """KAV runs: digits and letters by character, "!" the run's right check
+    character, other bytes raw."""
+    out = b""
+    for r in runs:
+        for c in r:
+            if c.isdigit():
+                out += bytes([int(c)])
+            elif c in KAV_LETTERS:
+                out += bytes([0x80 + (KAV_LETTERS.index(c) - 0x80 % 14) % 14])
+            elif c == "!":
+                out += b"\xb0"
+            else:
+                out += bytes([0xC0, ord(c)])
+        out += b"\xff"
+    return out
+
+
+def kav_setup(mode, kel, plu, tis):
+    return bytes([mode, kel, plu & 0xFF, plu >> 8, tis & 0xFF, tis >> 8])
+
+
 SEEDS = {
     "lsv2_receive": {
         "block": room(2000) + bytes([ENQ]) + block(b"0019") + bytes([EOT]),
@@ -95,6 +151,29 @@ SEEDS = {
         "poll": bytes([1]) + bytes(MIRAX.index(c) for c in "E\r"),
         "records": bytes([0]) + bytes(MIRAX.index(c) for c in "@005001CYZR00000\r"),
         "storno-zero": bytes([1]) + bytes(MIRAX.index(c) for c in "0010050123000100100501230021"),
+    },
+    "garno_decoder": {
+        "version": bytes([0]) + garno("0005130001") + garno("000513")
+        + garno("0005130001GARNO-CONTROL V 1.990101"),
+        "bons-and-tables": bytes([0]) + garno("0013010030001")
+        + garno("0007000000030030010001200001000050000350") + garno("00130100300012")
+        + garno("00130000400012") + garno("00130100300009") + garno("00130100300055"),
+        "departments": bytes([0]) + garno("0005420000" + "00000100000000019999999900000000",
+                                          (2, 24)),
+        "waiters": bytes([0x80]) + garno("0005440000" + "0010000123400000100", (1, 6))
+        + garno("0005460007" + "00000100", (0, 24)),
+        "answers": bytes([0]) + garno("00210500300012" + "00000350") + garno("0019") + garno("0099"),
+        "forced": bytes([3]) + garno("00130199900012") + garno("00130100100077"),
+    },
+    "kav_decoder": {
+        "records": kav_setup(0, 1, 1, 0)
+        + kav("A012!", "B012!", "C012!", "@01203!", "K00030025!", "S0025!", "Q012025!",
+              "q012025!", "T0070121!", "W0121!"),
+        "wrong": kav_setup(0, 1, 1, 0) + kav("A012\x00", "T007012"),
+        "poll": kav_setup(0, 12, 3456, 789) + kav("E", "E0"),
+        "short": kav_setup(2, 1, 1, 0) + kav("A0", "@", "K"),
+        "mode-1-auto": kav_setup(0x81, 5, 25, 12) + kav("K0025!", "E"),
+        "answers": kav_setup(0, 1, 1, 0) + kav("R", "F", "f", "x"),
     },
 }
 

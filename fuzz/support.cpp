@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -114,6 +115,15 @@ void Peer::reset() {
   last_ = -1;
 }
 
+void Peer::release() {
+  reset();
+  std::deque<std::uint8_t>().swap(inbox_);
+  std::vector<std::uint8_t>().swap(sent_);
+  std::vector<std::string>().swap(blocks_);
+  std::string().swap(outgoing_);
+  std::string().swap(text_);
+}
+
 void Peer::send(const std::string& bytes) {
   for (char c : bytes) inbox_.push_back(static_cast<std::uint8_t>(c));
 }
@@ -189,15 +199,21 @@ Machine::Machine() {
   platform::set_display(nullptr);
 }
 
-void Machine::reset(Input& in) {
+void Machine::reset(Input* in) {
   platform::reset_machine();
   peer_->reset();
   g_keys.queue.clear();
   key_at_end = false;
   end_key_pressed_ = false;
   g_clock.now = 1000;
-  in_ = &in;
+  in_ = in;
   polls_ = 0;
+}
+
+void Machine::release() {
+  peer_->release();
+  std::deque<int>().swap(g_keys.queue);
+  in_ = nullptr;
 }
 
 void Machine::key(int code) { g_keys.queue.push_back(code); }
@@ -263,6 +279,9 @@ void Machine::step() {
   }
 }
 
+namespace {
+
+// The station as the program starts it: start values, screen, COM2, menu.
 void start_station() {
   app::start_values();
   console::open_screen();
@@ -278,12 +297,33 @@ void start_station() {
           inside = inside || (x >= w.l && x <= w.r && y >= w.t && y <= w.b);
         }
         if (!inside) {
-          g_frame.fixed.emplace_back(static_cast<std::size_t>(y - 1), static_cast<std::size_t>(x - 1));
+          g_frame.fixed.emplace_back(static_cast<std::size_t>(y - 1),
+                                     static_cast<std::size_t>(x - 1));
         }
       }
     }
   }
 }
+
+}  // namespace
+
+}  // namespace fuzz
+
+// Every target's start: the machine made and the station started once, so
+// that the frame to compare with is known.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Run run;
+  return 0;
+}
+
+namespace fuzz {
+
+Run::Run(Input* script, bool start) : m_(Machine::get()) {
+  m_.reset(script);
+  if (start) start_station();
+}
+
+Run::~Run() { m_.release(); }
 
 void check_frame() {
   const platform::Video& v = platform::video();
@@ -292,6 +332,41 @@ void check_frame() {
     FUZZ_CHECK(v.cells[y][x] == g_frame.video.cells[y][x],
                "written outside the windows at column " + std::to_string(x + 1) + ", line " +
                    std::to_string(y + 1));
+  }
+}
+
+void check_unchanged_outside(const platform::Video& before,
+                             std::initializer_list<std::int16_t> windows) {
+  const platform::Video& v = platform::video();
+  FUZZ_CHECK(v.rows == before.rows);
+  auto fail_at = [](int x, int y) {
+    fail("unchanged outside",
+         "written at column " + std::to_string(x) + ", line " + std::to_string(y));
+  };
+  for (const auto& [y, x] : g_frame.fixed) {
+    if (!(v.cells[y][x] == before.cells[y][x])) fail_at(int(x) + 1, int(y) + 1);
+  }
+  for (std::int16_t i = 0; i < static_cast<std::int16_t>(std::size(console::wind)); ++i) {
+    if (std::find(windows.begin(), windows.end(), i) != windows.end()) continue;
+    const console::WINCOL& w = console::wind[i];
+    for (int y = w.t; y <= w.b; ++y) {
+      const auto& now = v.cells[static_cast<std::size_t>(y - 1)];
+      const auto& was = before.cells[static_cast<std::size_t>(y - 1)];
+      const auto l = static_cast<std::size_t>(w.l - 1), n = static_cast<std::size_t>(w.r - w.l + 1);
+      if (platform::same_cells(now.data() + l, was.data() + l, n)) continue;
+      for (std::size_t x = l; x < l + n; ++x) {
+        if (!(now[x] == was[x])) fail_at(int(x) + 1, y);
+      }
+    }
+  }
+}
+
+void check_decoder_screen(const platform::Video& before, bool answered) {
+  if (answered) {
+    check_unchanged_outside(
+        before, {console::kMessageWindow, console::kReceiveWindow, console::kSendWindow});
+  } else {
+    check_unchanged_outside(before, {console::kMessageWindow});
   }
 }
 
@@ -308,6 +383,10 @@ void check_station_state() {
   for (std::int16_t i : serial::rxcounter) FUZZ_CHECK(i >= 0 && i <= serial::kRingLast);
   FUZZ_CHECK(ui::awin >= 0 && ui::awin < ui::kWindows);
   FUZZ_CHECK(console::awind >= 0 && console::awind <= 3);
+  for (const console::WINCOL& w : console::wind) {
+    FUZZ_CHECK(w.x >= 1 && w.x <= w.r - w.l + 1 && w.y >= 1 && w.y <= w.b - w.t + 1,
+               "a window's cursor outside it");
+  }
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct Done {};
 class Peer : public platform::LineBackend {
  public:
   void reset();
+  void release();  // empty, with the memory given back
   void send(const std::string& bytes);
   void call(const std::string& text);  // ENQ now, the block after DLE '0'
   bool answer = true;
@@ -72,12 +74,24 @@ class Peer : public platform::LineBackend {
 class Machine {
  public:
   static Machine& get();
-  // Power-on state, the peer and the keys empty, the script `in`.
-  void reset(Input& in);
+  // Power-on state, the peer and the keys empty, the script `in` (none:
+  // nothing to play).
+  void reset(Input* in);
+  // Frees the queues of the peer and the keys.
+  void release();
   Peer& peer() { return *peer_; }
   // When the script is used up: press Esc once (so that a wait for a
   // character ends) before the run ends.
   bool key_at_end = false;
+  // For a character family's decoder: the peer plays no LSV2 side, and a
+  // wait past the end of the script is ended by a key.
+  void characters_only() {
+    peer().answer = false;
+    key_at_end = true;
+  }
+  // The end key was taken from the keyboard: the next wait past the end
+  // presses it again.
+  void end_key_taken() { end_key_pressed_ = false; }
   void key(int code);
   void advance_time(long s);
   // Called when the station waits: one step of the script (a key, bytes on
@@ -95,12 +109,33 @@ class Machine {
   long polls_ = 0;
 };
 
-// The station as the program starts it: start values, screen, COM2, menu.
-void start_station();
+// One input's run: the machine made new with `script` played at the
+// station's waits (none: a wait past the end key ends the run) and, when
+// `start` is on, the station started. Its end frees what the run left in
+// the machine's queues, still inside the run, so that the fuzzer's leak
+// check has nothing to chase.
+class Run {
+ public:
+  explicit Run(Input* script = nullptr, bool start = true);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  Machine& machine() const { return m_; }
+  Peer& peer() const { return m_.peer(); }
+
+ private:
+  Machine& m_;
+};
 
 // Cells outside the four windows (frame and titles) as open_screen drew
 // them; they must never change.
 void check_frame();
+// Every cell outside the given windows is as it was in `before`.
+void check_unchanged_outside(const platform::Video& before,
+                             std::initializer_list<std::int16_t> windows);
+// What a decoder shows stays in the message window; when it answered, its
+// exchange also shows in the monitors.
+void check_decoder_screen(const platform::Video& before, bool answered);
 // A text buffer holds its NUL inside its size.
 void check_terminated(const char* buf, std::size_t size, const char* name);
 // The shared buffers, the port and window indices are in their ranges.

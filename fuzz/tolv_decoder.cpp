@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/windows.h"
+#include "app/menue.h"
 #include "station/state.h"
 #include "support.h"
 #include "tolv/tolv.h"
@@ -64,19 +64,10 @@ void check_answer(const std::string& text, const std::string& answer) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine::get().reset(none);
-  fuzz::start_station();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  fuzz::Input none(nullptr, 0);
-  fuzz::Machine& m = fuzz::Machine::get();
-  m.reset(none);
-  fuzz::start_station();
+  fuzz::Run run;
+  fuzz::Peer& peer = run.peer();
   while (!in.empty()) {
     // Texts as the receiver hands them on: 0x20 to 0x7F, mostly hex digits.
     std::string text = "55";
@@ -86,27 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (in.empty()) break;
     }
     std::snprintf(station::rbuff, sizeof station::rbuff, "%s", text.c_str());
-    int nd = 0, id = 0;
-    std::sscanf(station::rbuff, "%2d%2d", &nd, &id);
-    station::node = static_cast<std::int16_t>(nd);
-    station::ident = static_cast<std::int16_t>(id);
-    const std::size_t before = m.peer().blocks().size();
+    const platform::Video screen = platform::video();
+    const std::size_t before = peer.blocks().size();
     try {
-      const std::int16_t lw = console::msg_open();
-      tolv::family.decode_block();
-      console::msg_close(lw);
+      FUZZ_CHECK(app::lsv2_message() == &tolv::family, text);
     } catch (const fuzz::Done&) {
       fuzz::fail("the decoder waited although the peer answered");
     }
-    const std::size_t answers = m.peer().blocks().size() - before;
+    const std::size_t answers = peer.blocks().size() - before;
     FUZZ_CHECK(answers <= 1, "answers: " + std::to_string(answers));
     const int code = plain_code(text);
     if (answers == 1) {
-      check_answer(text, m.peer().blocks().back());
+      check_answer(text, peer.blocks().back());
     } else {
       FUZZ_CHECK(code != 0xB5 && code != 0xC9, "no answer to " + text);
     }
-    fuzz::check_frame();
+    fuzz::check_decoder_screen(screen, answers != 0);
     fuzz::check_station_state();
   }
   return 0;
