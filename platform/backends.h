@@ -2,6 +2,7 @@
 // display, the clock and the idle wait. The host (platform/host) and the
 // tests (platform/testing) implement them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -15,20 +16,37 @@ struct LineFormat {
   char parity = 'N';           // N, O, E, M (mark), S (space)
   int stop_bits = 1;           // 1 or 2
   std::uint32_t rate() const { return 115200u / (divisor ? divisor : 65536u); }
+  // Start bit, data bits, parity and stop bits on the wire; "two" stop bits
+  // are one and a half with 5 data bits, as the 8250 sends them.
+  std::int64_t char_time_ns() const {
+    const std::int64_t half_bits = 2 * (1 + data_bits + (parity == 'N' ? 0 : 1)) +
+                                   (stop_bits == 2 ? (data_bits == 5 ? 3 : 4) : 2);
+    const std::int64_t d = divisor ? divisor : 65536;
+    return half_bits * d * 1'000'000'000 / (2 * 115200);
+  }
   bool operator==(const LineFormat&) const = default;
 };
 
-// What a COM port's cable leads to.
+// What a COM port's cable leads to. Received bytes wait in the backend's
+// own queue; the UART takes them from there one at a time, at the pace of
+// the line, and what is not queued yet stays with the host.
 class LineBackend {
  public:
   virtual ~LineBackend() = default;
   // File descriptor that becomes readable when bytes arrive; -1 for none.
   virtual int wait_fd() const { return -1; }
-  // Next received byte, without waiting.
+  // Reads what the host has (a few KB at most) into the queue, without
+  // waiting. The machine calls it when a wait found wait_fd() readable.
+  virtual void fill() {}
+  // Bytes in the queue; no system call.
+  virtual std::size_t queued() const = 0;
+  // Next byte from the queue; no system call.
   virtual bool receive(std::uint8_t& byte) = 0;
   // Send one byte. Returns promptly: a byte the host cannot take is lost,
-  // as on a line with nothing attached.
+  // as on a line with nothing attached. A backend may collect bytes until
+  // flush(), which the machine calls before every wait.
   virtual void transmit(std::uint8_t byte) = 0;
+  virtual void flush() {}
   virtual void configure(const LineFormat& /*format*/) {}
   virtual void modem(bool /*dtr*/, bool /*rts*/) {}
   // Housekeeping (reconnecting a device that went away). Returns the
@@ -42,6 +60,9 @@ class KeySource {
   virtual int wait_fd() const { return -1; }
   // Next key without waiting: 1..255 (code page 437) or 0x100 | scan code.
   virtual bool next_key(int& code) = 0;
+  // Keys already read from the host and not handed out yet, so that
+  // wait_fd() does not show them.
+  virtual bool holding() const { return false; }
 };
 
 class Display {
@@ -51,21 +72,49 @@ class Display {
   virtual void present(const Video& video) = 0;
 };
 
+// Wire time of lines that are not paced.
+inline constexpr std::int64_t kUnpaced = -1;
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual long seconds() = 0;
   // Milliseconds until seconds() next changes; -1 if it only moves by hand.
   virtual int ms_to_next_second() { return -1; }
+  // A steady time in nanoseconds that paces the lines. kUnpaced for none:
+  // the lines then run unpaced (a byte moves into the UART as soon as the
+  // receiver is free, and the transmitter is never busy).
+  virtual std::int64_t nanoseconds() { return -1; }
 };
 
-// Where the machine waits when the program polls with nothing to do.
+// The descriptors one wait watches, which of them became readable, and
+// whether a signal ended it.
+struct WaitSet {
+  static constexpr int kMax = 8;
+  int fd[kMax] = {};
+  bool ready[kMax] = {};
+  int count = 0;
+  bool signalled = false;
+  void add(int f) {
+    if (f >= 0 && count < kMax) {
+      fd[count] = f;
+      ready[count++] = false;
+    }
+  }
+};
+
+// Where the machine waits.
 class Idler {
  public:
   virtual ~Idler() = default;
-  // Block until one of the machine's wait fds is readable, a signal came,
-  // or timeout_ms passed (-1: no limit). Headless idlers run a script.
-  virtual void idle(int timeout_ms) = 0;
+  // Nothing to do: block until one of the set's fds is readable (marked in
+  // `ready`), a signal came, or timeout_ns passed (-1: no limit). Headless
+  // idlers run a script.
+  virtual void idle(std::int64_t timeout_ns, WaitSet& set) = 0;
+  // Wire time has to pass (a paced byte is due later, the transmitter is
+  // busy): the same wait, ended early by input. Headless idlers let their
+  // clock run instead.
+  virtual void pass(std::int64_t timeout_ns, WaitSet& set) { idle(timeout_ns, set); }
 };
 
 }  // namespace platform

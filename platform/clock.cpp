@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/internal.h"
@@ -16,11 +17,19 @@ class HostClock : public Clock {
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 1000;
     return 1000 - static_cast<int>(now.tv_nsec / 1000000);
   }
+  std::int64_t nanoseconds() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 };
 
 }  // namespace
 
-long seconds() { return detail::clock().seconds(); }
+long seconds() {
+  detail::note_clock_read();
+  return detail::clock().seconds();
+}
 
 namespace detail {
 

@@ -14,17 +14,31 @@ namespace platform::detail {
 Uart8250& uart(int index);  // 0..3 for COM1..COM4
 Pic8259& master_pic();
 Pic8259& slave_pic();
-void update_irq_lines();
-// Moves line input into the UARTs and delivers interrupts; nothing inside a handler.
+// Gives the UARTs' interrupt outputs to the controllers when they changed.
+void update_irq_lines(bool force = false);
+// Moves due line bytes from the backends' queues into the UARTs and
+// delivers interrupts; no system call, nothing inside a handler.
 void pump_devices();
 void check_shutdown();  // throws Shutdown when asked to end (not inside a handler)
 bool in_handler();
 void note_activity();
+void note_clock_read();  // the program looked at the clock: it may wait on it
+void note_transmit();    // a UART handed a byte to its line
+// The program read a line status register, the same value `repeats` times
+// in a row before. Wire time passes as for a program polling it: until a
+// busy holding register is empty; read again, until the shift register is;
+// read a third time with the transmitter idle, a character time, as the
+// program waits for a byte.
+void line_status_read(const Uart8250& u, std::uint8_t value, int repeats);
+// Takes a key from the key source when the keyboard buffer is empty: at
+// every call for a source without a descriptor, else when a wait saw it
+// readable, it holds keys, or a few milliseconds have passed.
+void poll_keys();
 // The keyboard's idle bookkeeping: a poll found no key.
 void empty_poll();
 void key_seen();
-void idle_wait();          // present, then wait in the idler
-void present_throttled();  // present if the last one is a while ago
+void idle_wait();          // catch up with due wire time, or present and wait
+void present_throttled();  // present if the last one is a frame ago
 KeySource* key_source();
 Clock& clock();  // the one set, else the host's time
 

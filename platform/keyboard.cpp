@@ -20,6 +20,7 @@ Keyboard g_keyboard;
 
 bool kbhit() {
   detail::check_shutdown();
+  detail::poll_keys();
   detail::pump_devices();
   if (detail::key_waiting()) {
     detail::key_seen();
@@ -32,11 +33,11 @@ bool kbhit() {
 
 int getch() {
   detail::check_shutdown();
+  detail::poll_keys();
   detail::pump_devices();
   while (!detail::key_waiting()) {
     detail::idle_wait();
     detail::check_shutdown();
-    detail::pump_devices();
   }
   detail::note_activity();
   detail::key_seen();

@@ -1,8 +1,10 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <limits>
 
 #include "platform/cpu.h"
 #include "platform/internal.h"
@@ -16,7 +18,21 @@ constexpr std::uint8_t kSlavePowerOnMask = 0x9F;
 constexpr int kCascadeInput = 2;
 constexpr std::uint8_t kMasterVectorBase = 0x08;
 constexpr std::uint8_t kSlaveVectorBase = 0x70;
-constexpr auto kPresentInterval = std::chrono::milliseconds(40);
+constexpr std::int64_t kMs = 1'000'000;
+// A busy station presents at most once a frame. A frame that took long to
+// draw (a whole window scrolled) makes the next one wait longer, so that
+// drawing takes at most 1/kDrawShare of the time.
+constexpr std::int64_t kFrame = 16 * kMs;
+constexpr std::int64_t kDrawShare = 200;
+constexpr std::int64_t kLongestFrame = 64 * kMs;
+// With bytes queued the machine sleeps at most this long past the first one
+// due, then catches up with the line one character at a time. It never
+// sleeps past the last one queued, so an answer to it goes out on time.
+constexpr std::int64_t kMaxLag = kFrame;
+// A key source with a descriptor is read at keyboard calls at most this
+// often, unless a wait saw its descriptor readable.
+constexpr std::int64_t kKeyPollInterval = 10 * kMs;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
 
 // Interrupt input of each COM port's UART; COM3 and COM4 share IRQ 15.
 constexpr int kComIrq[4] = {4, 3, 15, 15};
@@ -34,26 +50,45 @@ struct Machine {
   Idler* idler = nullptr;
 
   bool in_handler = false;
+  unsigned irq_levels = 0;     // UART interrupt outputs as last given to the controllers
+  bool unflushed = false;      // a UART transmitted since the lines were last flushed
   std::uint64_t activity = 0;  // deliveries and keys read; UARTs and video count their own
 
   // Idle detection: the previous keyboard poll was empty and what had happened by then.
   bool last_poll_empty = false;
   std::uint64_t empty_poll_mark = 0;
 
+  // Wire time: moves only while the program waits, never ahead of the
+  // clock, and may stay behind it while the machine catches up.
+  std::int64_t wire = kUnpaced;
+  bool clock_read = false;  // since the last wait
+  bool keys_ready = false;  // a wait saw the key source's descriptor readable
+  std::int64_t last_key_poll = kNever;
+
   bool presented = false;
   std::uint64_t presented_generation = 0;
-  std::chrono::steady_clock::time_point last_present{};
+  std::int64_t last_present = kNever;
+  std::int64_t frame = kFrame;  // the least time until the next present
 };
 
-Machine& m() {
-  static Machine machine;
-  return machine;
-}
+// At namespace scope, so that the many calls of m() need no guard.
+Machine g_machine;
+
+Machine& m() { return g_machine; }
 
 std::uint64_t activity_mark() {
   std::uint64_t sum = m().activity + detail::video_state().generation;
   for (const auto& u : m().uarts) sum += u.activity();
   return sum;
+}
+
+// For frames and key polls: the fine clock where there is one.
+std::int64_t real_now() {
+  const std::int64_t t = detail::clock().nanoseconds();
+  if (t >= 0) return t;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 bool video_changed_since_present() {
@@ -71,6 +106,7 @@ void drop_bytes_on(int irq) {
 // Serves one interrupt if the flag and the controllers allow it.
 bool deliver_one() {
   if (!interrupts_enabled() || m().in_handler) return false;
+  if (m().master.irr() == 0 && m().slave.irr() == 0) return false;  // the usual case
   const int slave_request = m().slave.next_request();
   const int master_request =
       m().master.next_request(slave_request >= 0 ? std::uint8_t{1u << kCascadeInput} : 0);
@@ -112,12 +148,84 @@ bool deliver_one() {
   return true;
 }
 
-int idle_timeout() {
-  int timeout = -1;
+// When the next queued byte is due at a free receiver, and when the last
+// one queued is.
+struct Due {
+  bool any = false;
+  std::int64_t first = 0, last = 0;
+};
+
+Due wire_due() {
+  Due d;
+  if (m().wire == kUnpaced) return d;
+  for (std::size_t i = 0; i < m().uarts.size(); ++i) {
+    const Uart8250& u = m().uarts[i];
+    const LineBackend* l = m().lines[i].get();
+    if (!l || !u.receiver_free()) continue;
+    const std::size_t queued = std::min<std::size_t>(l->queued(), 1u << 20);
+    if (queued == 0) continue;
+    const std::int64_t first = std::max(u.receive_due(), m().wire);
+    const std::int64_t last =
+        first + static_cast<std::int64_t>(queued - 1) * u.format().char_time_ns();
+    d.first = d.any ? std::min(d.first, first) : first;
+    d.last = d.any ? std::min(d.last, last) : last;
+    d.any = true;
+  }
+  return d;
+}
+
+void advance_wire(std::int64_t t) {
+  if (t > m().wire) m().wire = t;
+}
+
+// The keys while a key can be taken; a line while its queue is empty and
+// its receiver free (a port nobody reads costs nothing however much waits).
+void build_wait_set(WaitSet& set) {
+  if (m().keys && !detail::key_waiting()) set.add(m().keys->wait_fd());
+  for (std::size_t i = 0; i < m().lines.size(); ++i) {
+    const LineBackend* l = m().lines[i].get();
+    if (l && l->queued() == 0 && m().uarts[i].receiver_free()) set.add(l->wait_fd());
+  }
+}
+
+// What the lines collected goes out before every wait and whenever the
+// program looks for a key, which it does between its steps.
+void flush_lines() {
+  if (!m().unflushed) return;
+  m().unflushed = false;
+  for (auto& l : m().lines) {
+    if (l) l->flush();
+  }
+}
+
+void after_wait(const WaitSet& set) {
+  const int key_fd = m().keys ? m().keys->wait_fd() : -1;
+  for (int k = 0; k < set.count; ++k) {
+    if (set.fd[k] == key_fd) {
+      // A wait that watched the keys and saw none counts as a key poll.
+      if (set.ready[k]) {
+        m().keys_ready = true;
+      } else {
+        m().last_key_poll = real_now();
+      }
+      continue;
+    }
+    if (!set.ready[k]) continue;
+    for (auto& l : m().lines) {
+      if (l && l->wait_fd() == set.fd[k]) l->fill();
+    }
+  }
+  // The key source also sees to what signals leave for it (a resize).
+  if (set.signalled) m().keys_ready = true;
+}
+
+// The clock when the program has been looking at it, and line housekeeping.
+std::int64_t timer_timeout() {
+  std::int64_t timeout = -1;
   auto take = [&timeout](int ms) {
-    if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+    if (ms >= 0 && (timeout < 0 || ms * kMs < timeout)) timeout = ms * kMs;
   };
-  take(detail::clock().ms_to_next_second());
+  if (m().clock_read) take(detail::clock().ms_to_next_second());
   for (auto& line : m().lines) {
     if (line) take(line->service());
   }
@@ -127,10 +235,32 @@ int idle_timeout() {
 void present_now() {
   if (!m().display) return;
   const Video& v = detail::video_state();
+  const std::int64_t start = real_now();
   m().display->present(v);
   m().presented = true;
   m().presented_generation = v.generation;
-  m().last_present = std::chrono::steady_clock::now();
+  m().last_present = real_now();
+  m().frame = std::clamp((m().last_present - start) * kDrawShare, kFrame, kLongestFrame);
+}
+
+// Before a wait: the screen shows what changed, at most once a frame. When
+// the last frame is too recent the wait ends when the next one is due, so
+// the screen is never stale for longer. Without a fine clock (headless
+// tests) every wait presents.
+std::int64_t present_before_wait(std::int64_t timeout) {
+  if (!m().display || !video_changed_since_present()) return timeout;
+  const std::int64_t since = real_now() - m().last_present;
+  if (m().wire == kUnpaced || since >= m().frame) {
+    present_now();
+    return timeout;
+  }
+  const std::int64_t left = m().frame - since;
+  return timeout < 0 ? left : std::min(timeout, left);
+}
+
+void forget_wire_time() {
+  m().wire = detail::clock().nanoseconds();
+  for (auto& u : m().uarts) u.forget_wire_time();
 }
 
 }  // namespace
@@ -144,8 +274,12 @@ void reset_machine() {
   detail::reset_keyboard();
   m().in_handler = false;
   m().last_poll_empty = false;
+  m().clock_read = false;
+  m().keys_ready = false;
+  m().last_key_poll = kNever;
+  forget_wire_time();
   g_shutdown = 0;
-  detail::update_irq_lines();
+  detail::update_irq_lines(true);
 }
 
 void attach_line(int com, std::unique_ptr<LineBackend> backend) {
@@ -161,31 +295,37 @@ LineBackend* line(int com) {
   return m().lines[static_cast<std::size_t>(com - 1)].get();
 }
 
-void set_key_source(KeySource* keys) { m().keys = keys; }
+void set_key_source(KeySource* keys) {
+  m().keys = keys;
+  m().keys_ready = false;
+}
 
 void set_display(Display* display) {
   m().display = display;
   m().presented = false;
+  m().frame = kFrame;
 }
 
-void set_clock(Clock* clock) { m().clock = clock; }
+void set_clock(Clock* clock) {
+  m().clock = clock;
+  forget_wire_time();
+}
+
 void set_idler(Idler* idler) { m().idler = idler; }
 
 int wait_fds(int* fds, int max) {
-  int n = 0;
-  auto add = [&](int fd) {
-    if (fd >= 0 && n < max) fds[n++] = fd;
-  };
-  if (m().keys) add(m().keys->wait_fd());
-  for (const auto& l : m().lines) {
-    if (l) add(l->wait_fd());
-  }
+  WaitSet set;
+  build_wait_set(set);
+  const int n = std::min(set.count, max);
+  std::copy(set.fd, set.fd + n, fds);
   return n;
 }
 
 void pump() {
   detail::check_shutdown();
+  detail::poll_keys();
   detail::pump_devices();
+  flush_lines();
 }
 
 void present() {
@@ -194,6 +334,8 @@ void present() {
 
 void request_shutdown() { g_shutdown = 1; }
 
+std::int64_t wire_time() { return m().wire; }
+
 namespace detail {
 
 Uart8250& uart(int index) { return m().uarts[static_cast<std::size_t>(index)]; }
@@ -201,13 +343,22 @@ Pic8259& master_pic() { return m().master; }
 Pic8259& slave_pic() { return m().slave; }
 bool in_handler() { return m().in_handler; }
 void note_activity() { ++m().activity; }
+void note_clock_read() { m().clock_read = true; }
+void note_transmit() { m().unflushed = true; }
 KeySource* key_source() { return m().keys; }
 Clock& clock() { return m().clock ? *m().clock : default_clock(); }
 
-void update_irq_lines() {
+// Told again after anything that may have reset a controller's inputs.
+void update_irq_lines(bool force) {
+  unsigned levels = 0;
+  for (std::size_t i = 0; i < m().uarts.size(); ++i) {
+    if (m().uarts[i].irq()) levels |= 1u << i;
+  }
+  if (levels == m().irq_levels && !force) return;
+  m().irq_levels = levels;
   bool slave_line = false;
   for (int i = 0; i < 4; ++i) {
-    const bool level = m().uarts[static_cast<std::size_t>(i)].irq();
+    const bool level = (levels >> i) & 1u;
     if (kComIrq[i] < 8) {
       m().master.set_line(kComIrq[i], level);
     } else {
@@ -217,20 +368,35 @@ void update_irq_lines() {
   m().slave.set_line(15 - 8, slave_line);
 }
 
+// Paced, each receiver takes at most one byte per wire time, so the loop
+// ends after a few rounds however fast the host delivers. Register writes
+// update the interrupt lines themselves; here only a taken byte does.
 void pump_devices() {
   if (m().in_handler) return;
-  fill_keyboard();
+  const std::int64_t now = m().wire;
   for (;;) {
-    bool progress = false;
-    for (auto& u : m().uarts) progress = u.take_from_line() || progress;
-    update_irq_lines();
-    progress = deliver_one() || progress;
-    if (!progress) break;
+    bool took = false;
+    for (auto& u : m().uarts) took = u.take_from_line(now) || took;
+    if (took) update_irq_lines();
+    if (!deliver_one() && !took) break;
   }
 }
 
 void check_shutdown() {
   if (g_shutdown && !m().in_handler) throw Shutdown{};
+}
+
+void poll_keys() {
+  flush_lines();
+  KeySource* keys = m().keys;
+  if (!keys || key_waiting()) return;
+  if (keys->wait_fd() >= 0 && !m().keys_ready && !keys->holding()) {
+    const std::int64_t now = real_now();
+    if (now - m().last_key_poll < kKeyPollInterval) return;
+    m().last_key_poll = now;
+  }
+  m().keys_ready = false;
+  fill_keyboard();
 }
 
 void key_seen() { m().last_poll_empty = false; }
@@ -251,15 +417,84 @@ void empty_poll() {
 
 // A busy program still shows on screen now and then.
 void present_throttled() {
-  if (m().display && video_changed_since_present() &&
-      std::chrono::steady_clock::now() - m().last_present >= kPresentInterval) {
+  if (m().display && video_changed_since_present() && real_now() - m().last_present >= m().frame) {
     present_now();
   }
 }
 
 void idle_wait() {
-  present();
-  if (m().idler) m().idler->idle(idle_timeout());
+  const Due due = wire_due();
+  std::int64_t now = kUnpaced;
+  if (m().wire != kUnpaced) {
+    now = clock().nanoseconds();
+    if (due.any && due.first <= now) {
+      // Behind the line: the next character is due already.
+      advance_wire(due.first);
+      present_throttled();
+      pump_devices();
+      return;
+    }
+  }
+  std::int64_t timeout = timer_timeout();  // first: a line it reopens is waited on
+  if (due.any) {
+    const std::int64_t until = std::min(due.last, due.first + kMaxLag) - now;
+    timeout = timeout < 0 ? until : std::min(timeout, until);
+  }
+  timeout = present_before_wait(timeout);
+  WaitSet set;
+  build_wait_set(set);
+  flush_lines();
+  if (m().idler) {
+    if (due.any) {
+      m().idler->pass(timeout, set);
+    } else {
+      m().idler->idle(timeout, set);
+    }
+  }
+  m().clock_read = false;
+  after_wait(set);
+  if (m().wire != kUnpaced) {
+    const std::int64_t after = clock().nanoseconds();
+    advance_wire(due.any && after >= due.first ? due.first : after);
+  }
+  poll_keys();
+  pump_devices();
+}
+
+void wait_for_transmitter(const Uart8250& u);
+void wait_wire(std::int64_t target);
+
+void line_status_read(const Uart8250& u, std::uint8_t value, int repeats) {
+  if (m().wire == kUnpaced || m().in_handler) return;
+  if (!(value & kLsrThrEmpty) || (repeats >= 1 && !(value & kLsrTxEmpty))) {
+    wait_for_transmitter(u);
+  } else if (repeats >= 2) {
+    wait_wire(m().wire + u.format().char_time_ns());
+  }
+}
+
+void wait_for_transmitter(const Uart8250& u) { wait_wire(u.transmitter_next(m().wire)); }
+
+// Lets wire time pass until `target`, sleeping only as far as the clock is
+// behind, and ending early for input.
+void wait_wire(std::int64_t target) {
+  if (target <= m().wire) return;
+  if (g_shutdown) {
+    // On the way out the wire does not hold the program up.
+    advance_wire(target);
+    return;
+  }
+  std::int64_t now = clock().nanoseconds();
+  if (target > now) {
+    const std::int64_t timeout = present_before_wait(target - now);
+    WaitSet set;
+    build_wait_set(set);
+    flush_lines();
+    if (m().idler) m().idler->pass(timeout, set);
+    after_wait(set);
+    now = clock().nanoseconds();
+  }
+  advance_wire(std::min(target, now));
 }
 
 }  // namespace detail

@@ -2,9 +2,14 @@
 //
 // The host (or a test) attaches backends (platform/backends.h): one line per
 // COM port (none = a UART with no cable), a key source, a display, a clock
-// and an idler. The machine pumps host input into the UARTs and the keyboard
-// buffer at every platform call that touches the keyboard or the line, and
-// waits in the idler when the program polls with nothing to do.
+// and an idler. At every platform call that touches the line the machine
+// moves due bytes from the backends' queues into the UARTs and delivers
+// interrupts, without a system call; keys are read at the keyboard calls.
+// When the program polls with nothing to do the machine waits in the idler:
+// for input, or for the wire time at which the next character is due. Wire
+// time moves only while the program waits, so a character that arrives a
+// character time after another is seen after the program has dealt with the
+// first, as on a real line.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,14 +31,21 @@ void set_display(Display* display);
 void set_clock(Clock* clock);
 void set_idler(Idler* idler);
 
-// File descriptors the idler should wait on (keys and lines).
+// File descriptors a wait watches: the keys while a key can be taken, a
+// line while its queue is empty and its receiver free.
 int wait_fds(int* fds, int max);
 
-// Pump host input now (keys, line bytes, interrupt delivery). Line
-// housekeeping (service()) runs when the machine idles.
+// Pump host input now (keys, due line bytes, interrupt delivery) and send
+// what the lines collected. Line housekeeping (service()) runs when the
+// machine idles.
 void pump();
 // Draw video memory if it changed.
 void present();
+
+// Wire time in nanoseconds of the clock's fine time: the moment the byte
+// now arriving came on the line. It moves only while the program waits,
+// never ahead of the clock; kUnpaced when the clock has no fine time.
+std::int64_t wire_time();
 
 // Ends the run from a signal: from then on kbhit, getch and pump throw
 // Shutdown (not inside a handler). Port access and enable() do not, so the

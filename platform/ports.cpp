@@ -16,6 +16,15 @@ struct Target {
   int offset = 0;
 };
 
+// The last accesses when they read a line status register: the same value
+// read again, with nothing in between, is a program polling it.
+struct StatusRead {
+  const Uart8250* uart = nullptr;
+  std::uint8_t value = 0;
+  int repeats = 0;
+};
+StatusRead g_status;
+
 Target decode(std::uint16_t port) {
   for (int i = 0; i < 4; ++i) {
     if (port >= kComBase[i] && port < kComBase[i] + kUartPorts) {
@@ -36,10 +45,19 @@ Target decode(std::uint16_t port) {
 std::uint8_t inportb(std::uint16_t port) {
   const Target t = decode(port);
   if (!t.uart && !t.pic) return 0xFF;
-  // Pumping first lets a polling reader see what arrived.
-  detail::pump_devices();
-  const std::uint8_t v = t.uart ? t.uart->read(t.offset) : t.pic->read(t.offset);
+  // Unpaced, pumping first lets a polling reader see what a peer sent just
+  // now; paced, bytes arrive only as wire time moves, and every wait pumps.
+  if (platform::wire_time() == kUnpaced) detail::pump_devices();
+  const std::uint8_t v =
+      t.uart ? t.uart->read(t.offset, platform::wire_time()) : t.pic->read(t.offset);
   detail::update_irq_lines();
+  if (t.uart && t.offset == kUartLsr) {
+    const bool same = g_status.uart == t.uart && g_status.value == v;
+    g_status = {t.uart, v, same ? g_status.repeats + 1 : 0};
+    detail::line_status_read(*t.uart, v, g_status.repeats);
+  } else {
+    g_status = {};
+  }
   detail::pump_devices();
   return v;
 }
@@ -47,13 +65,16 @@ std::uint8_t inportb(std::uint16_t port) {
 void outportb(std::uint16_t port, std::uint8_t value) {
   const Target t = decode(port);
   if (!t.uart && !t.pic) return;
-  detail::pump_devices();
+  g_status = {};
+  if (platform::wire_time() == kUnpaced) detail::pump_devices();
   if (t.uart) {
-    t.uart->write(t.offset, value);
+    if (t.offset == kUartData) detail::note_transmit();  // a divisor write just flushes nothing
+    t.uart->write(t.offset, value, platform::wire_time());
   } else {
     t.pic->write(t.offset, value);
   }
-  detail::update_irq_lines();
+  // An init sequence clears a controller's inputs.
+  detail::update_irq_lines(t.pic && t.offset == 0 && (value & kPicIcw1));
   detail::pump_devices();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/uart8250.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void Uart8250::reset() {
@@ -7,11 +9,12 @@ void Uart8250::reset() {
   ier_ = 0;
   lcr_ = 0;
   mcr_ = 0;
-  lsr_ = kLsrThrEmpty | kLsrTxEmpty;
+  lsr_ = 0;
   msr_ = 0;
   scr_ = 0;
   dll_ = 12;
   dlm_ = 0;
+  forget_wire_time();
   told_format_.reset();
   tell_modem();
 }
@@ -50,7 +53,7 @@ std::uint8_t Uart8250::modem_status_lines() const {
   return s;
 }
 
-std::uint8_t Uart8250::read(int offset) {
+std::uint8_t Uart8250::read(int offset, std::int64_t now) {
   const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset) {
     case kUartData:
@@ -68,7 +71,9 @@ std::uint8_t Uart8250::read(int offset) {
     case kUartMcr:
       return mcr_;
     case kUartLsr: {
-      const std::uint8_t v = lsr_;
+      std::uint8_t v = lsr_;
+      if (now == kUnpaced || now >= tx_start_) v |= kLsrThrEmpty;
+      if (now == kUnpaced || now >= tx_end_) v |= kLsrTxEmpty;
       lsr_ &= static_cast<std::uint8_t>(~kLsrErrors);
       return v;
     }
@@ -90,14 +95,14 @@ std::uint8_t Uart8250::read(int offset) {
   }
 }
 
-void Uart8250::write(int offset, std::uint8_t value) {
+void Uart8250::write(int offset, std::uint8_t value, std::int64_t now) {
   const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset) {
     case kUartData:
       if (dlab) {
         dll_ = value;
       } else {
-        transmit(value);
+        transmit(value, now);
       }
       break;
     case kUartIer:
@@ -128,8 +133,14 @@ void Uart8250::write(int offset, std::uint8_t value) {
   }
 }
 
-void Uart8250::transmit(std::uint8_t byte) {
+void Uart8250::transmit(std::uint8_t byte, std::int64_t now) {
   ++activity_;
+  if (now != kUnpaced) {
+    // Written while the shift register is busy, the byte waits in the
+    // holding register until it is free (nothing is overwritten).
+    tx_start_ = std::max(now, tx_end_);
+    tx_end_ = tx_start_ + format().char_time_ns();
+  }
   if (loopback()) {
     if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
     rbr_ = byte;
@@ -139,17 +150,19 @@ void Uart8250::transmit(std::uint8_t byte) {
   if (line_) line_->transmit(byte);
 }
 
-bool Uart8250::take_from_line() {
-  if (!line_ || loopback() || (lsr_ & kLsrDataReady)) return false;
+bool Uart8250::take_byte(std::int64_t now) {
   std::uint8_t byte = 0;
   if (!line_->receive(byte)) return false;
   rbr_ = byte;
   lsr_ |= kLsrDataReady;
+  if (now != kUnpaced) {
+    // Back to back the characters keep the line's cadence, even when the
+    // machine looks a little late; after a pause one arrives when it comes.
+    const std::int64_t ct = format().char_time_ns();
+    const std::int64_t arrived = rx_due_ > now - ct ? rx_due_ : now;
+    rx_due_ = arrived + ct;
+  }
   return true;
-}
-
-bool Uart8250::irq() const {
-  return (ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady) && (mcr_ & kMcrOut2);
 }
 
 void Uart8250::tell_format() {

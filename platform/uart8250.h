@@ -1,7 +1,15 @@
 // One 8250 UART without FIFO. The line behind it is a LineBackend; with none
 // attached it behaves as a UART with no cable.
+//
+// Paced, the UART keeps wire time: `now` is the machine's wire time in
+// nanoseconds. The receiver takes at most one character per character time
+// of the current divisor and format (one that comes after a quiet line at
+// once), and the transmitter is busy one character time per byte: the
+// holding register empties when the shift register takes the byte, the
+// shift register when the byte is out. With kUnpaced neither waits.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/machine.h"
@@ -79,15 +87,33 @@ class Uart8250 {
   void attach(LineBackend* line);
   LineBackend* line() const { return line_; }
 
-  std::uint8_t read(int offset);
-  void write(int offset, std::uint8_t value);
+  std::uint8_t read(int offset, std::int64_t now = kUnpaced);
+  void write(int offset, std::uint8_t value, std::int64_t now = kUnpaced);
 
   // Interrupt output as seen on the bus (after the OUT2 gate).
-  bool irq() const;
-  // Moves one byte from the line into the receiver if it is free; true if it did.
-  bool take_from_line();
+  bool irq() const {
+    return (ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady) && (mcr_ & kMcrOut2);
+  }
+  // Moves one byte from the line into the receiver if it is free and the
+  // byte is due; true if it did.
+  bool take_from_line(std::int64_t now = kUnpaced) {
+    return receiver_free() && (now == kUnpaced || now >= rx_due_) && take_byte(now);
+  }
   // Discards the received byte (an interrupt nobody serves).
   void drop_received() { lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady); }
+
+  // The receiver can take a byte from the line: a line, not in loopback,
+  // the last byte read.
+  bool receiver_free() const { return line_ && !loopback() && !(lsr_ & kLsrDataReady); }
+  // Wire time from which the receiver takes the next character.
+  std::int64_t receive_due() const { return rx_due_; }
+  // Wire time at which the transmitter next changes: its holding register
+  // empties, else its shift register.
+  std::int64_t transmitter_next(std::int64_t now) const {
+    return now < tx_start_ ? tx_start_ : tx_end_;
+  }
+  // A new clock: nothing is on its way in or out.
+  void forget_wire_time() { rx_due_ = tx_start_ = tx_end_ = kLongAgo; }
 
   // Counts what the program did with the UART: bytes sent, bytes read.
   std::uint64_t activity() const { return activity_; }
@@ -97,7 +123,8 @@ class Uart8250 {
  private:
   bool loopback() const { return (mcr_ & kMcrLoop) != 0; }
   std::uint8_t modem_status_lines() const;
-  void transmit(std::uint8_t byte);
+  bool take_byte(std::int64_t now);
+  void transmit(std::uint8_t byte, std::int64_t now);
   void tell_format();
   void tell_modem();
 
@@ -105,7 +132,7 @@ class Uart8250 {
   std::uint8_t ier_ = 0;
   std::uint8_t lcr_ = 0;
   std::uint8_t mcr_ = 0;
-  std::uint8_t lsr_ = kLsrThrEmpty | kLsrTxEmpty;
+  std::uint8_t lsr_ = 0;  // data ready and errors; the transmitter bits come from wire time
   std::uint8_t msr_ = 0;  // status lines last read, for the delta bits
   std::uint8_t scr_ = 0;
   std::uint8_t dll_ = 12;
@@ -116,6 +143,11 @@ class Uart8250 {
   bool told_dtr_ = false;
   bool told_rts_ = false;
   std::uint64_t activity_ = 0;
+
+  static constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min();
+  std::int64_t rx_due_ = kLongAgo;
+  std::int64_t tx_start_ = kLongAgo;  // the last byte went into the shift register
+  std::int64_t tx_end_ = kLongAgo;    // and is out on the line
 };
 
 }  // namespace platform

@@ -15,4 +15,10 @@ int RealClock::ms_to_next_second() {
   return static_cast<int>(1000 - now.tv_nsec / 1000000L + kMarginMs);
 }
 
+std::int64_t RealClock::nanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 }  // namespace platform::host

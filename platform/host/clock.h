@@ -1,4 +1,5 @@
-// The host's wall clock in whole seconds.
+// The host's wall clock in whole seconds, and its steady clock for the pace
+// of the lines.
 #pragma once
 #include "platform/machine.h"
 
@@ -8,6 +9,7 @@ class RealClock : public Clock {
  public:
   long seconds() override;
   int ms_to_next_second() override;
+  std::int64_t nanoseconds() override;
 };
 
 }  // namespace platform::host

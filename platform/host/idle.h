@@ -1,5 +1,5 @@
-// The idle wait of the real host: sleeps in ppoll on the machine's wait fds
-// and the signal wake-up pipe until input, a signal or the timeout.
+// The idle wait of the real host: sleeps in ppoll on the wait set and the
+// signal wake-up pipe until input, a signal or the timeout.
 #pragma once
 #include "platform/machine.h"
 
@@ -7,7 +7,10 @@ namespace platform::host {
 
 class PollIdler : public Idler {
  public:
-  void idle(int timeout_ms) override;
+  // Asks the kernel for timeouts to the microsecond: wire waits are a
+  // character time long.
+  PollIdler();
+  void idle(std::int64_t timeout_ns, WaitSet& set) override;
 };
 
 }  // namespace platform::host

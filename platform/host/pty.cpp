@@ -86,6 +86,7 @@ std::unique_ptr<PtyLine> PtyLine::open_pair(std::string& error) {
 }
 
 PtyLine::~PtyLine() {
+  flush();
   if (!link_.empty()) {
     forget_link(link_slot_);
     // Only our own link: someone may have put another one there meanwhile.
@@ -100,22 +101,18 @@ PtyLine::~PtyLine() {
   if (master_ >= 0) ::close(master_);
 }
 
-bool PtyLine::receive(std::uint8_t& byte) {
-  if (in_pos_ == in_len_) {
-    const ssize_t n = ::read(master_, inbuf_, sizeof inbuf_);
-    if (n <= 0) return false;
-    in_pos_ = 0;
-    in_len_ = static_cast<int>(n);
-  }
-  byte = inbuf_[in_pos_++];
-  return true;
+void PtyLine::transmit(std::uint8_t byte) {
+  if (out_len_ == out_.size()) flush();
+  out_[out_len_++] = byte;
 }
 
-void PtyLine::transmit(std::uint8_t byte) {
+void PtyLine::flush() {
+  if (out_len_ == 0 || master_ < 0) return;
   ssize_t n;
   do {
-    n = ::write(master_, &byte, 1);
+    n = ::write(master_, out_.data(), out_len_);
   } while (n < 0 && errno == EINTR);
+  out_len_ = 0;
 }
 
 }  // namespace platform::host

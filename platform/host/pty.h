@@ -2,10 +2,12 @@
 // a symbolic link at a path of the user's choice names the slave for the
 // peer (a test script, a terminal program) to open.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/host/line_queue.h"
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -29,9 +31,13 @@ class PtyLine : public LineBackend {
   PtyLine& operator=(const PtyLine&) = delete;
 
   int wait_fd() const override { return master_; }
-  bool receive(std::uint8_t& byte) override;
-  // Nobody reading: once the kernel's buffer is full the byte is lost.
+  void fill() override { queue_.fill(master_); }
+  std::size_t queued() const override { return queue_.size(); }
+  bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
+  // Collected until flush(), then written in one piece. Nobody reading:
+  // once the kernel's buffer is full the rest is lost.
   void transmit(std::uint8_t byte) override;
+  void flush() override;
 
   const std::string& slave_name() const { return slave_name_; }
   const std::string& link() const { return link_; }
@@ -44,8 +50,9 @@ class PtyLine : public LineBackend {
   std::string slave_name_;
   std::string link_;
   int link_slot_ = -1;
-  std::uint8_t inbuf_[256] = {};
-  int in_pos_ = 0, in_len_ = 0;
+  LineQueue queue_;
+  std::array<std::uint8_t, 4096> out_{};
+  std::size_t out_len_ = 0;
 };
 
 }  // namespace platform::host

@@ -34,6 +34,7 @@ class Terminal : public Display, public KeySource {
   void present(const Video& video) override;
   int wait_fd() const override { return 0; }
   bool next_key(int& code) override;
+  bool holding() const override { return !keys_.idle(); }
 
  private:
   class CursesSurface;

@@ -88,7 +88,6 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   fd_ = fd;
   original_ = original;
   crash_slot_ = remember_termios(fd_, original_);
-  in_pos_ = in_len_ = 0;
   stuck_ = false;
   apply_format();
   apply_modem();
@@ -179,32 +178,19 @@ void TtyLine::modem(bool dtr, bool rts) {
   apply_modem();
 }
 
-bool TtyLine::receive(std::uint8_t& byte) {
-  if (fd_ < 0) return false;
-  if (in_pos_ == in_len_) {
-    const ssize_t n = ::read(fd_, inbuf_, sizeof inbuf_);
-    if (n > 0) {
-      in_pos_ = 0;
-      in_len_ = static_cast<int>(n);
-    } else {
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        // Hang-up: the line goes silent until the device is back.
-        close_device();
-        next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
-      }
-      return false;
-    }
+void TtyLine::fill() {
+  if (fd_ < 0) return;
+  if (queue_.fill(fd_) == LineQueue::Read::Closed) {
+    // Hang-up: the line goes silent until the device is back.
+    close_device();
+    next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
   }
-  byte = inbuf_[in_pos_++];
-  return true;
 }
 
 int TtyLine::stuck_wait_ms() const {
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
-  const int bits = 1 + format_.data_bits + (format_.parity == 'N' ? 0 : 1) + format_.stop_bits;
-  const std::uint32_t rate = std::max<std::uint32_t>(format_.rate(), 1);
-  const long long ms = 2LL * queued * bits * 1000 / rate;
+  const long long ms = 2LL * queued * format_.char_time_ns() / 1'000'000;
   return static_cast<int>(std::clamp<long long>(ms, kMinStuckWaitMs, kMaxStuckWaitMs));
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/line_queue.h"
 #include "platform/machine.h"
 
 namespace platform::host {
@@ -29,7 +30,9 @@ class TtyLine : public LineBackend {
   TtyLine& operator=(const TtyLine&) = delete;
 
   int wait_fd() const override { return fd_; }
-  bool receive(std::uint8_t& byte) override;
+  void fill() override;
+  std::size_t queued() const override { return queue_.size(); }
+  bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
@@ -58,8 +61,7 @@ class TtyLine : public LineBackend {
   bool stuck_ = false;
   std::uint64_t dropped_ = 0;
   std::chrono::steady_clock::time_point next_try_{};
-  std::uint8_t inbuf_[256] = {};
-  int in_pos_ = 0, in_len_ = 0;
+  LineQueue queue_;
 };
 
 namespace detail {

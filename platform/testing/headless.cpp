@@ -23,20 +23,28 @@ class ScriptedKeys : public KeySource {
 class ManualClock : public Clock {
  public:
   long seconds() override { return now; }
+  std::int64_t nanoseconds() override { return fine; }
   long now = 1000;
+  std::int64_t fine = kUnpaced;
 };
 
 class HookIdler : public Idler {
  public:
-  explicit HookIdler(Headless& owner) : owner_(owner) {}
-  void idle(int /*timeout_ms*/) override {
+  HookIdler(Headless& owner, ManualClock& clock) : owner_(owner), clock_(clock) {}
+  void idle(std::int64_t /*timeout_ns*/, WaitSet& /*set*/) override {
     ++count;
     if (!owner_.on_idle || !owner_.on_idle()) throw Stalled{};
+  }
+  void pass(std::int64_t timeout_ns, WaitSet& set) override {
+    if (clock_.fine == kUnpaced || timeout_ns < 0) return idle(timeout_ns, set);
+    clock_.fine += timeout_ns;
+    if (owner_.on_pass) owner_.on_pass();
   }
   int count = 0;
 
  private:
   Headless& owner_;
+  ManualClock& clock_;
 };
 
 // One headless machine at a time: the machine itself is a single global.
@@ -47,7 +55,7 @@ const Video& screen() { return platform::video(); }
 }  // namespace
 
 struct Headless::State {
-  explicit State(Headless& owner) : idler(owner) {}
+  explicit State(Headless& owner) : idler(owner, clock) {}
   ScriptedKeys keys;
   ManualClock clock;
   HookIdler idler;
@@ -93,6 +101,17 @@ void Headless::set_time(long s) { state_->clock.now = s; }
 void Headless::advance_time(long s) { state_->clock.now += s; }
 long Headless::time() const { return state_->clock.now; }
 int Headless::idle_count() const { return state_->idler.count; }
+
+void Headless::pace_lines() {
+  state_->clock.fine = 0;
+  set_clock(&state_->clock);
+}
+
+std::int64_t Headless::line_clock() const { return state_->clock.fine; }
+
+void Headless::advance_line_clock(std::int64_t ns) {
+  if (state_->clock.fine != kUnpaced) state_->clock.fine += ns;
+}
 
 std::string Headless::row(int y) const {
   std::string out;

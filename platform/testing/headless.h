@@ -31,6 +31,7 @@ class TestPeer : public LineBackend {
   bool dtr = false, rts = false;
   int configure_calls = 0;
 
+  std::size_t queued() const override { return inbox_.size(); }
   bool receive(std::uint8_t& byte) override;
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& f) override;
@@ -62,6 +63,18 @@ class Headless {
   void set_time(long s);
   void advance_time(long s);
   long time() const;
+
+  // The lines run unpaced unless asked: a byte moves into the UART as soon
+  // as the receiver is free, and the transmitter is never busy. Paced, they
+  // follow a line clock in nanoseconds (from 0) that jumps ahead whenever
+  // the station waits for the wire, so that what takes time on a line takes
+  // it here without the test waiting; it moves by hand too (platform::
+  // wire_time() follows it while the station waits).
+  void pace_lines();
+  std::int64_t line_clock() const;
+  void advance_line_clock(std::int64_t ns);
+  // Called each time the line clock jumped ahead by itself.
+  std::function<void()> on_pass;
 
   // Called each time the station idles. Return true after making something
   // happen (a key, a byte, a tick); false, or no hook, throws Stalled.

@@ -57,7 +57,8 @@ struct FakeDevice {
   }
 };
 
-// Everything the backend receives within `ms` once `count` bytes are there.
+// What the backend receives within `ms`, up to `count` bytes, filled as the
+// machine fills it: when its descriptor is readable.
 inline std::string receive_from(LineBackend& line, std::size_t count, int ms = 2000) {
   std::string got;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -68,7 +69,7 @@ inline std::string receive_from(LineBackend& line, std::size_t count, int ms = 2
       continue;
     }
     pollfd p{line.wait_fd(), POLLIN, 0};
-    ::poll(&p, 1, 20);
+    if (::poll(&p, 1, 20) > 0) line.fill();
   }
   return got;
 }

@@ -47,6 +47,7 @@ TEST(PtyLine, PeerAndStationTalkThroughTheLink) {
       "0\x02"
       "ABC\r\n\x03\xFF");
   for (const char c : sent) line->transmit(static_cast<std::uint8_t>(c));
+  line->flush();  // as the machine does before it waits
   EXPECT_EQ(read_fd(peer, sent.size()), sent);
   // Nothing came back by echo.
   std::uint8_t b;

@@ -145,10 +145,9 @@ TEST(TtyLine, DeviceThatGoesAwayIsReopenedWithTheCurrentSettings) {
   EXPECT_EQ(line->service(), -1);
 
   dev.reset();  // pulled out
-  std::uint8_t b;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (line->connected() && std::chrono::steady_clock::now() < until) {
-    line->receive(b);
+    line->fill();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(line->connected());

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -72,10 +73,15 @@ class PeerStation {
 class PeerIdler : public platform::Idler {
  public:
   PeerIdler(PeerStation& peer, int master) : peer_(peer), master_(master) {}
-  void idle(int /*timeout_ms*/) override {
+  void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
     peer_.run();
+    const std::int64_t limit = 10'000'000;
+    const std::int64_t ns = timeout_ns < 0 ? limit : std::min(timeout_ns, limit);
     pollfd p{master_, POLLIN, 0};
-    ::poll(&p, 1, 10);
+    const timespec ts{0, static_cast<long>(ns)};
+    if (::ppoll(&p, 1, &ts, nullptr) > 0) {
+      for (int i = 0; i < set.count; ++i) set.ready[i] = set.fd[i] == master_;
+    }
     if (std::chrono::steady_clock::now() > deadline_) throw TimedOut{};
   }
 
@@ -122,8 +128,10 @@ class OverPty : public ::testing::Test {
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
-  // The station sends last; let the peer hear it.
+  // The station sends last; let the peer hear it, as it would once the
+  // station polls again.
   void drain() {
+    platform::pump();
     for (int i = 0; i < 20 && !peer_->finished(); ++i) {
       ::usleep(5000);
       peer_->run();

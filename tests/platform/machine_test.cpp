@@ -152,8 +152,10 @@ TEST(Idle, ByteFromTheIdlerIsDeliveredBeforeThePollReturns) {
 
 class RecordingIdler : public Idler {
  public:
-  void idle(int timeout_ms) override { timeouts.push_back(timeout_ms); }
-  std::vector<int> timeouts;
+  void idle(std::int64_t timeout_ns, WaitSet&) override {
+    timeouts.push_back(timeout_ns < 0 ? -1 : static_cast<int>(timeout_ns / 1'000'000));
+  }
+  std::vector<int> timeouts;  // in milliseconds
 };
 
 class TimedClock : public Clock {
@@ -166,6 +168,7 @@ class TimedClock : public Clock {
 class ServicedLine : public LineBackend {
  public:
   explicit ServicedLine(int ms) : ms_(ms) {}
+  std::size_t queued() const override { return 0; }
   bool receive(std::uint8_t&) override { return false; }
   void transmit(std::uint8_t) override {}
   int service() override { return ms_; }
@@ -177,11 +180,15 @@ class ServicedLine : public LineBackend {
 struct TimeoutCase {
   int clock_ms;
   int line_ms[4];
+  bool clock_read;  // the program looked at the clock before it waited
   int expected;
+  int expected_next;  // the wait after it, the clock not read again
 };
 
 class IdleTimeout : public ::testing::TestWithParam<TimeoutCase> {};
 
+// The clock counts only when the program waits on it: with nothing
+// scheduled the wait has no timeout at all.
 TEST_P(IdleTimeout, SmallestOfClockAndLines) {
   Headless h;
   RecordingIdler idler;
@@ -192,18 +199,25 @@ TEST_P(IdleTimeout, SmallestOfClockAndLines) {
   for (int com = 1; com <= 4; ++com) {
     attach_line(com, std::make_unique<ServicedLine>(GetParam().line_ms[com - 1]));
   }
+  if (GetParam().clock_read) {
+    EXPECT_EQ(seconds(), 7);
+  }
   (void)kbhit();
   (void)kbhit();
   EXPECT_EQ(idler.timeouts, std::vector<int>{GetParam().expected});
-  EXPECT_EQ(seconds(), 7);
+  (void)kbhit();
+  EXPECT_EQ(idler.timeouts.back(), GetParam().expected_next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IdleTimeout,
-                         ::testing::Values(TimeoutCase{-1, {-1, -1, -1, -1}, -1},
-                                           TimeoutCase{400, {-1, -1, -1, -1}, 400},
-                                           TimeoutCase{400, {-1, 250, -1, 900}, 250},
-                                           TimeoutCase{-1, {-1, -1, 30, -1}, 30},
-                                           TimeoutCase{5, {0, 10, 10, 10}, 0}));
+                         ::testing::Values(TimeoutCase{-1, {-1, -1, -1, -1}, true, -1, -1},
+                                           TimeoutCase{400, {-1, -1, -1, -1}, true, 400, -1},
+                                           TimeoutCase{400, {-1, -1, -1, -1}, false, -1, -1},
+                                           TimeoutCase{400, {-1, 250, -1, 900}, true, 250, 250},
+                                           TimeoutCase{100, {-1, 250, -1, 900}, true, 100, 250},
+                                           TimeoutCase{400, {-1, 250, -1, 900}, false, 250, 250},
+                                           TimeoutCase{-1, {-1, -1, 30, -1}, true, 30, 30},
+                                           TimeoutCase{5, {0, 10, 10, 10}, true, 0, 0}));
 
 TEST(Idle, NoIdlerMeansNoWait) {
   Headless h;
@@ -320,6 +334,7 @@ class FdLine : public LineBackend {
  public:
   explicit FdLine(int fd) : fd_(fd) {}
   int wait_fd() const override { return fd_; }
+  std::size_t queued() const override { return 0; }
   bool receive(std::uint8_t&) override { return false; }
   void transmit(std::uint8_t) override {}
 

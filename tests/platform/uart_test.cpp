@@ -207,6 +207,7 @@ TEST(LineModem, DtrAndRtsFollowMcr) {
 
 class CountingLine : public platform::LineBackend {
  public:
+  std::size_t queued() const override { return 0; }
   bool receive(std::uint8_t&) override { return false; }
   void transmit(std::uint8_t) override {}
   void modem(bool d, bool r) override { calls.emplace_back(d, r); }

@@ -1,0 +1,29 @@
+// What the host has received on a line, read in bulk and handed to the UART
+// one byte at a time. It is filled only when empty, so a peer that writes
+// faster than the line takes is held back by the kernel's buffer.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::host {
+
+class LineQueue {
+ public:
+  enum class Read { Data, Nothing, Closed };
+  // One read of what fits, when the queue is empty (else Data at once).
+  Read fill(int fd);
+  bool next(std::uint8_t& byte) {
+    if (pos_ == len_) return false;
+    byte = bytes_[pos_++];
+    return true;
+  }
+  std::size_t size() const { return len_ - pos_; }
+  void clear() { pos_ = len_ = 0; }
+
+ private:
+  std::array<std::uint8_t, 4096> bytes_{};
+  std::size_t pos_ = 0, len_ = 0;
+};
+
+}  // namespace platform::host

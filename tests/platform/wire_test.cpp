@@ -1,0 +1,202 @@
+// Paced lines: a UART receives at most one character per character time of
+// its divisor and format, and its transmitter is busy one character time
+// per byte, on the headless machine's wire clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/ports.h"
+#include "platform/testing/headless.h"
+
+namespace {
+
+using namespace platform;
+using platform::testing::Headless;
+
+constexpr std::uint16_t kCom2 = 0x2F8;
+constexpr int kLsr = 5;
+
+// What the receive handler saw: each byte, the wire time it came at, and
+// how many bytes the line still held then.
+struct Arrival {
+  std::uint8_t byte;
+  std::int64_t at;
+  std::size_t left_on_line;
+};
+std::vector<Arrival> g_arrivals;
+Headless* g_h = nullptr;
+
+void timed_reader() {
+  const std::uint8_t b = inportb(kCom2);
+  g_arrivals.push_back({b, wire_time(), g_h->peer(2).pending()});
+  outportb(0x20, 0x20);
+}
+
+class Wire : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_h = &h;
+    g_arrivals.clear();
+    h.pace_lines();
+  }
+  void TearDown() override { g_h = nullptr; }
+
+  void open(std::uint16_t divisor, std::uint8_t lcr) {
+    setvect(0x0B, timed_reader);
+    outportb(0x21, inportb(0x21) & 0xF7);
+    outportb(kCom2 + 3, 0x80);
+    outport(kCom2, divisor);
+    outportb(kCom2 + 3, lcr);
+    outportb(kCom2 + 1, 0x01);
+    outportb(kCom2 + 4, 0x0B);
+  }
+  // Polls the keyboard, as a program does while its ring is empty, until n
+  // bytes came; with nothing more due the idle hook (none) ends it.
+  void receive(std::size_t n) {
+    while (g_arrivals.size() < n) (void)kbhit();
+  }
+  // The program waits with the line quiet for `ns`.
+  void quiet(std::int64_t ns) {
+    bool waited = false;
+    h.on_idle = [&] {
+      if (!waited) h.advance_line_clock(ns);
+      waited = true;
+      return true;
+    };
+    (void)kbhit();
+    (void)kbhit();
+    h.on_idle = nullptr;
+    ASSERT_TRUE(waited) << "the program did not wait";
+  }
+  // Polls the line status until the holding register is empty, as the
+  // program's sender does.
+  void send(std::uint8_t b) {
+    while (!(inportb(kCom2 + kLsr) & 0x20)) {
+    }
+    outportb(kCom2, b);
+  }
+
+  Headless h;
+};
+
+struct PaceCase {
+  const char* name;
+  std::uint16_t divisor;
+  std::uint8_t lcr;
+  std::int64_t char_ns;  // start, data, parity and stop bits at 115200 / divisor
+};
+
+class ReceivePace : public Wire, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(ReceivePace, BackToBackBytesOneCharacterTimeApartTheRestWaitOnTheLine) {
+  open(GetParam().divisor, GetParam().lcr);
+  const std::int64_t t0 = wire_time();
+  h.peer(2).send("ABCDEF");
+  receive(6);
+  ASSERT_EQ(g_arrivals.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(g_arrivals[i].byte, "ABCDEF"[i]);
+    // The first after a quiet line at once, then the line's cadence.
+    EXPECT_EQ(g_arrivals[i].at - t0, static_cast<std::int64_t>(i) * GetParam().char_ns)
+        << "byte " << i;
+    EXPECT_EQ(g_arrivals[i].left_on_line, 5 - i) << "byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReceivePace,
+    ::testing::Values(PaceCase{"d12_8N2", 12, 0x07, 1145833},  // 11 bits at 9600
+                      PaceCase{"d1_8N2", 1, 0x07, 95486},      // 115200
+                      PaceCase{"d12_8N1", 12, 0x03, 1041666},
+                      PaceCase{"d384_7E1", 384, 0x1A, 33333333},  // 10 bits at 300
+                      PaceCase{"d96_5N2", 96, 0x04, 6250000},     // 1.5 stop bits
+                      PaceCase{"d0_8N1", 0, 0x03, 5688888888}),   // 0 is 65536
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wire, ByteAfterAQuietLineIsTakenAtOnce) {
+  open(12, 0x07);
+  h.peer(2).send("a");
+  receive(1);
+  quiet(5'000'000);  // four character times and more
+  const std::int64_t sent_at = h.line_clock();
+  h.peer(2).send("b");
+  receive(2);
+  EXPECT_EQ(g_arrivals[1].at, sent_at);
+  // Sent half a character time after: it comes when the line lets it.
+  quiet(500'000);
+  h.peer(2).send("c");
+  receive(3);
+  EXPECT_EQ(g_arrivals[2].at, sent_at + 1145833);
+}
+
+TEST_F(Wire, TransmitterIsBusyOneCharacterTimePerByte) {
+  open(12, 0x07);
+  const std::int64_t t0 = wire_time();
+  outportb(kCom2, 'A');
+  EXPECT_EQ(inportb(kCom2 + kLsr) & 0x60, 0x20) << "the shift register took it: THR empty";
+  outportb(kCom2, 'B');
+  EXPECT_EQ(inportb(kCom2 + kLsr) & 0x60, 0x00) << "B waits in the holding register";
+  EXPECT_EQ(h.peer(2).sent_text(), "AB") << "handed to the line at once";
+  // Polling the busy transmitter lets the time pass until it is free.
+  EXPECT_EQ(inportb(kCom2 + kLsr) & 0x60, 0x20);
+  EXPECT_EQ(wire_time() - t0, 1145833);
+  EXPECT_EQ(h.line_clock(), wire_time()) << "the clock ran as far as needed";
+  while (!(inportb(kCom2 + kLsr) & 0x40)) {
+  }
+  EXPECT_EQ(wire_time() - t0, 2 * 1145833) << "B is out";
+
+  // Ten bytes as the program sends them: the tenth is written when the
+  // ninth goes into the shift register, eight character times after the
+  // first; it follows one later and is out one after that.
+  const std::int64_t t1 = wire_time();
+  for (char c : std::string("0123456789")) send(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(wire_time() - t1, 8 * 1145833);
+  while (!(inportb(kCom2 + kLsr) & 0x40)) {
+  }
+  EXPECT_EQ(wire_time() - t1, 10 * 1145833);
+  EXPECT_EQ(h.peer(2).sent_text(), "AB0123456789");
+}
+
+TEST_F(Wire, ShutdownIsNotHeldUpByASlowTransmitter) {
+  open(0, 0x07);  // divisor 65536: over six seconds a character
+  const std::int64_t t0 = h.line_clock();
+  request_shutdown();
+  for (char c : std::string("xyz")) send(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(h.peer(2).sent_text(), "xyz");
+  EXPECT_EQ(h.line_clock(), t0) << "no waiting on the way out";
+}
+
+TEST_F(Wire, KeysAndShutdownGetTheirTurnDuringAFlood) {
+  open(1, 0x07);
+  h.peer(2).send(std::string(100000, 'x'));
+  // A key when 50 ms of the flood have passed.
+  const std::int64_t key_at = h.line_clock() + 50'000'000;
+  bool pressed = false;
+  h.on_pass = [&] {
+    if (!pressed && h.line_clock() >= key_at) {
+      h.key('k');
+      pressed = true;
+    }
+  };
+  while (!kbhit()) {
+  }
+  EXPECT_EQ(getch(), 'k');
+  const std::int64_t seen = static_cast<std::int64_t>(g_arrivals.size()) * 95486;
+  EXPECT_LT(seen, 50'000'000 + 17'000'000) << "within a frame's lag of the key";
+
+  h.on_pass = [&] { request_shutdown(); };
+  EXPECT_THROW(
+      {
+        while (!kbhit()) {
+        }
+      },
+      Shutdown);
+  EXPECT_GT(h.peer(2).pending(), 90000u) << "the flood is still on the line";
+}
+
+}  // namespace
