@@ -26,6 +26,12 @@ CellStyle style_of(std::uint8_t attr, bool sixteen_colours) {
   return s;
 }
 
+Renderer::Renderer(Surface& surface, bool sixteen_colours) : surface_(surface) {
+  for (int a = 0; a < 256; ++a) {
+    styles_[static_cast<std::size_t>(a)] = style_of(static_cast<std::uint8_t>(a), sixteen_colours);
+  }
+}
+
 bool Renderer::draw(const Video& video) {
   const int rows = std::clamp(video.rows, 1, kMaxRows);
   const int cursor_row = std::clamp(video.cursor_y, 1, rows) - 1;
@@ -41,7 +47,7 @@ bool Renderer::draw(const Video& video) {
       const Cell& cell = r < rows ? video.cells[r][c] : kBlank;
       Cell& old = shadow_[r][c];
       if (valid_ && old == cell) continue;
-      surface_.put(r, c, cp437_to_unicode(cell.ch), style_of(cell.attr, sixteen_));
+      surface_.put(r, c, cp437_to_unicode(cell.ch), styles_[cell.attr]);
       old = cell;
       drawn = true;
     }

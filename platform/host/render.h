@@ -33,7 +33,7 @@ class Surface {
 
 class Renderer {
  public:
-  Renderer(Surface& surface, bool sixteen_colours) : surface_(surface), sixteen_(sixteen_colours) {}
+  Renderer(Surface& surface, bool sixteen_colours);
   // The next frame draws every cell (after a resize or anything else that
   // spoilt the screen).
   void invalidate() { valid_ = false; }
@@ -43,7 +43,7 @@ class Renderer {
 
  private:
   Surface& surface_;
-  bool sixteen_;
+  std::array<CellStyle, 256> styles_{};  // style_of every attribute
   bool valid_ = false;
   std::array<std::array<Cell, kColumns>, kMaxRows> shadow_{};
   std::uint64_t generation_ = 0;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -91,24 +92,17 @@ const char* use_utf8_locale() {
 
 class Terminal::CursesSurface : public Surface {
  public:
-  explicit CursesSurface(bool sixteen) : sixteen_(sixteen) {}
+  explicit CursesSurface(bool sixteen) : sixteen_(sixteen), colours_(has_colors()) {}
+  // Cells side by side in a row go to curses as one run.
   void put(int row, int col, char32_t glyph, const CellStyle& style) override {
     if (row >= LINES || col >= COLS) return;
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.blink) attrs |= A_BLINK;
-    short pair = 0;
-    if (has_colors()) {
-      pair = static_cast<short>(sixteen_ ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
-    } else if (style.bg != 0) {
-      attrs |= A_REVERSE;
+    if (run_len_ > 0 && (row != run_row_ || col != run_col_ + run_len_)) end_run();
+    if (run_len_ == 0) {
+      run_row_ = row;
+      run_col_ = col;
     }
-    cchar_t cc{};
-    setcchar(&cc, text, attrs, pair, nullptr);
-    // The bottom right cell reports an error for the scroll it cannot do;
-    // the character is in place all the same.
-    mvadd_wch(row, col, &cc);
+    if (!styled_ || !(style == style_)) use_style(style);
+    run_[static_cast<std::size_t>(run_len_++)] = cell_for(glyph);
   }
   void cursor(int row, int col, CursorShape shape) override {
     row_ = row;
@@ -121,6 +115,7 @@ class Terminal::CursesSurface : public Surface {
     }
   }
   void flush() override {
+    end_run();
     move(row_ < LINES ? row_ : LINES - 1, col_ < COLS ? col_ : COLS - 1);
     wnoutrefresh(stdscr);
     doupdate();
@@ -128,9 +123,61 @@ class Terminal::CursesSurface : public Surface {
   void forget_cursor() { visibility_ = -1; }
 
  private:
+  void use_style(const CellStyle& style) {
+    style_ = style;
+    styled_ = true;
+    // Glyphs stay below 0x110000, 21 bits; fg 0..15, bg 0..7, bold, blink.
+    style_key_ =
+        static_cast<std::uint32_t>(style.fg | style.bg << 4 | style.bold << 7 | style.blink << 8);
+    attrs_ = A_NORMAL;
+    if (style.bold) attrs_ |= A_BOLD;
+    if (style.blink) attrs_ |= A_BLINK;
+    pair_ = 0;
+    if (colours_) {
+      pair_ = static_cast<short>(sixteen_ ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
+    } else if (style.bg != 0) {
+      attrs_ |= A_REVERSE;
+    }
+  }
+  // A screen holds few glyph and style pairs: most cells come from here
+  // rather than from setcchar.
+  const cchar_t& cell_for(char32_t glyph) {
+    const std::uint32_t key = glyph ^ (style_key_ << 21);
+    Cached& c = cache_[(key * 2654435761u) >> (32 - kCacheBits)];
+    if (!c.valid || c.key != key) {
+      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+      setcchar(&c.cell, text, attrs_, pair_, nullptr);
+      c.key = key;
+      c.valid = true;
+    }
+    return c.cell;
+  }
+  // Copied in place: no wrap, no cursor move, so the bottom right cell is
+  // no different from the others.
+  void end_run() {
+    if (run_len_ == 0) return;
+    mvadd_wchnstr(run_row_, run_col_, run_.data(), run_len_);
+    run_len_ = 0;
+  }
+
   bool sixteen_;
+  bool colours_;
   int row_ = 0, col_ = 0;
   int visibility_ = -1;
+  CellStyle style_{};
+  bool styled_ = false;
+  attr_t attrs_ = A_NORMAL;
+  short pair_ = 0;
+  std::array<cchar_t, kColumns> run_{};
+  int run_row_ = 0, run_col_ = 0, run_len_ = 0;
+  struct Cached {
+    std::uint32_t key = 0;
+    bool valid = false;
+    cchar_t cell{};
+  };
+  static constexpr int kCacheBits = 10;
+  std::uint32_t style_key_ = 0;
+  std::array<Cached, 1u << kCacheBits> cache_{};
 };
 
 Terminal::Terminal() {
@@ -153,6 +200,7 @@ Terminal::Terminal() {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // a frame is drawn whole, without looking for keys first
   set_escdelay(25);
   keys_cannot_stop_output();
   bool sixteen = false;
