@@ -1,99 +1,91 @@
 #!/usr/bin/env python3
-"""LSV2 receive throughput and bid latency of the station: the real binary in
-tmux at 80 x 50 with COM2 on a pseudo-terminal, a peer here that sends block
-after block. Prints the blocks per second received completely (bid,
-acknowledgement, text, check, acknowledgement, EOT, with the monitor and the
-decoder drawing), and the time from the peer's ENQ to the station's DLE '0'
-(median and 99th percentile), next to what the line itself would allow at
-115200 baud, 8 data bits, no parity, 2 stop bits.
+"""LSV2 receive latency and throughput of the station at 115200 baud: the
+real binary in tmux at 80 x 50 with COM2 on a pseudo-terminal, the baud
+field set so that the divisor is 1, and the C peer (bench/line_peer.c) on
+the link.
 
-usage: bench/lsv2_receive.py PATH-TO-pruefplatz [BLOCKS]
+Latency: ENQ after a quiet line to the station's DLE, and to its DLE '0',
+median and 99th percentile, against the floor: the same peer and a trivial
+C responder on a plain pty pair, in rounds that alternate with the
+station's in the same run.
+
+Throughput: blocks per second received completely (bid, acknowledgement,
+text, check, acknowledgement, EOT, with the monitor and the decoder
+drawing), next to what the line allows. The station takes one character
+per character time; the first one after a quiet line at once, and it never
+holds back its own short answers, so an exchange takes the characters the
+peer sends (ENQ, STX, text, ETX, check, EOT) one character time each: that
+is the receive line limit. The half-duplex figure counts the station's
+four characters too, as a wire with no overlap would.
+
+usage: bench/lsv2_receive.py PATH-TO-pruefplatz [EXCHANGES [ROUNDS]]
 """
 
-import os
-import select
-import statistics
 import sys
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402
-
-ENQ, STX, ETX, EOT, DLE = b"\x05", b"\x02", b"\x03", b"\x04", b"\x10"
-CHAR_SECONDS = 11 / 115200  # start bit, 8 data bits, 2 stop bits
+import benchlib
+from benchlib import CHAR_SECONDS, harness
 
 TEXTS = {
-    "bon answer \"0019\" (decoded and shown)": b"0019",
-    "1000-character text (ignored by the decoder)": b"000599" + b"0" * 994,
+    "\"0019\"": b"0019",
+    "1000-character text": b"000599" + b"0" * 994,
 }
+QUIET_US = 1000  # the line rests this long before each bid of the latency runs
 
 
-def frame(text):
-    bcc = 0
-    for b in text + ETX:
-        bcc ^= b
-    return STX + text + ETX + bytes([bcc])
+def latencies(st, text, count, rounds):
+    station = {"enq_dle": [], "enq_ack": []}
+    floor = {"enq_dle": [], "enq_ack": []}
+    for _ in range(rounds):
+        for target, args in ((floor, ("floor", count, text.decode(), QUIET_US)),
+                             (station, ("exchange", st.link, count, text.decode(), QUIET_US))):
+            got = benchlib.run_peer(*args)
+            for k in target:
+                target[k] += got[k]
+    return station, floor
 
 
-def expect(st, pattern):
-    """Reads until exactly `pattern` came; returns as soon as it is there."""
-    got = b""
-    deadline = time.monotonic() + 5
-    while len(got) < len(pattern):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([st.peer_fd], [], [], left)[0]:
-            raise SystemExit("no %r from the station; got %r" % (pattern, got))
-        try:
-            got += os.read(st.peer_fd, len(pattern) - len(got))
-        except BlockingIOError:
-            pass
-    if got != pattern:
-        raise SystemExit("unexpected bytes from the station: %r" % got)
+def throughput(st, text, count):
+    got = benchlib.run_peer("exchange", st.link, count, text.decode(), 0)
+    return count / (got["elapsed"][0] / 1e9)
 
 
-def run(st, text, blocks):
-    block = frame(text)
-    latencies = []
-    start = time.perf_counter()
-    for _ in range(blocks):
-        t0 = time.perf_counter()
-        st.send(ENQ)
-        expect(st, DLE + b"0")
-        latencies.append(time.perf_counter() - t0)
-        st.send(block)
-        expect(st, DLE + b"1")
-        st.send(EOT)
-    elapsed = time.perf_counter() - start
-    return blocks / elapsed, latencies
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+def us(ns):
+    return ns / 1000.0
 
 
 def main():
     binary = harness.binary_from_argv()
-    blocks = int(sys.argv[1]) if len(sys.argv) > 1 else 500
+    count = int(sys.argv[1]) if len(sys.argv) > 1 else 500
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    print("load average at start: %s" % benchlib.load())
     with harness.Station(binary) as st:
         st.wait_for_text(" MENUE ")
-        st.send(ENQ)  # the first bid only selects the block protocol
-        time.sleep(0.3)
-        if st.recv(timeout=0.2):
-            raise SystemExit("the first ENQ was answered")
+        benchlib.set_full_speed(st)
+        benchlib.select_lsv2(st)
         for name, text in TEXTS.items():
-            run(st, text, 20)  # warm up
-            rate, lat = run(st, text, blocks)
-            chars = len(text) + 9  # ENQ, DLE 0, STX, text, ETX, BCC, DLE 1, EOT
-            line_rate = 1 / (chars * CHAR_SECONDS)
-            print("%s, %d blocks over a pseudo-terminal:" % (name, blocks))
-            print("  blocks per second received completely: %8.0f   (line at 115200 8N2: %6.0f)"
-                  % (rate, line_rate))
-            print("  ENQ to DLE '0', median:          %8.0f us   (line: %4.0f us for ENQ, DLE, '0')"
-                  % (statistics.median(lat) * 1e6, 3 * CHAR_SECONDS * 1e6))
-            print("  ENQ to DLE '0', 99th percentile: %8.0f us" % (percentile(lat, 99) * 1e6))
+            n = count if len(text) < 100 else max(20, count // 25)
+            benchlib.run_peer("exchange", st.link, 20, text.decode(), 0)  # warm up
+            station, floor = latencies(st, text, n, rounds)
+            rates = [throughput(st, text, n) for _ in range(3)]
+            receive_limit = 1 / ((len(text) + 5) * CHAR_SECONDS)
+            half_duplex = 1 / ((len(text) + 9) * CHAR_SECONDS)
+            print("%s, %d exchanges x %d rounds:" % (name, n, rounds))
+            for what, key in (("ENQ to DLE    ", "enq_dle"), ("ENQ to DLE '0'", "enq_ack")):
+                s, f = station[key], floor[key]
+                print("  %s  station median %6.1f us  p99 %6.1f us | floor median %6.1f us"
+                      "  p99 %6.1f us | ratio median %.2f  p99 %.2f"
+                      % (what, us(benchlib.median(s)), us(benchlib.percentile(s, 99)),
+                         us(benchlib.median(f)), us(benchlib.percentile(f, 99)),
+                         benchlib.median(s) / benchlib.median(f),
+                         benchlib.percentile(s, 99) / benchlib.percentile(f, 99)))
+            print("  blocks per second: %s (median %.0f) | receive line limit %.0f |"
+                  " half-duplex wire %.0f"
+                  % (benchlib.spread(["%.0f" % r for r in rates]), benchlib.median(rates),
+                     receive_limit, half_duplex))
         if not st.alive():
             raise SystemExit("the station ended during the measurement")
+    print("load average at end: %s" % benchlib.load())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""CPU of the station with its line saturated at 115200 baud: the real
+binary in tmux at 80 x 50, COM2 on a pseudo-terminal, the baud field set so
+that the divisor is 1, the C peer (bench/line_peer.c) on the link.
+
+  raw text at the line's rate  printable text ("%07u " of a counter) at
+                               10473 characters a second, shown in the
+                               message window; tio and picocom, each in
+                               tmux at 80 x 50 on a plain pty pair, get the
+                               same stream
+  raw text, flood              the same text as fast as the pty takes it;
+                               afterwards the message window must show
+                               exactly the end of what was written, in its
+                               place: a lost byte shifts the columns
+  blocks                       back-to-back LSV2 exchanges (EOT and the next
+                               ENQ in one write) with 4 and 1000 characters
+                               of text; every exchange must be answered and
+                               nothing may land in the message window
+  Esc during a flood           time from the key to the abort question on
+                               the screen (through tmux, an upper bound)
+
+CPU is the process's scheduler time over the run (/proc/PID/schedstat);
+wake-ups are its voluntary context switches.
+
+usage: bench/line_cpu.py PATH-TO-pruefplatz [SECONDS] [--no-peers]
+"""
+
+import os
+import shutil
+import sys
+import time
+
+import benchlib
+from benchlib import CHAR_SECONDS, CpuMeter, harness
+from harness import MESSAGES, Station
+
+RATE = 1 / CHAR_SECONDS
+WIDTH = MESSAGES[2] - MESSAGES[0] + 1
+HEIGHT = MESSAGES[3] - MESSAGES[1] + 1
+TEXTS = {"4-character blocks": "0019", "1000-character blocks": "000599" + "0" * 994}
+
+
+def stream(n):
+    """The first n characters of the peer's text."""
+    parts, size, i = [], 0, 0
+    while size < n:
+        piece = "%07u " % i
+        parts.append(piece)
+        size += len(piece)
+        i += 1
+    return "".join(parts)[:n]
+
+
+def window_after(n):
+    """The message window after n characters from its first cell: rows of
+    its width, the cursor on the row after a full one."""
+    text = stream(n)
+    rows = [text[i:i + WIDTH] for i in range(0, n, WIDTH)]
+    if n % WIDTH == 0:
+        rows.append("")
+    rows = rows[-HEIGHT:]
+    rows += [""] * (HEIGHT - len(rows))
+    return "\n".join(r.ljust(WIDTH) for r in rows)
+
+
+def raw(binary, seconds, flood):
+    with Station(binary) as st:
+        st.wait_for_text(" MENUE ")
+        benchlib.set_full_speed(st)
+        time.sleep(0.5)
+        meter = CpuMeter(st.pid())
+        if flood:
+            got = benchlib.run_peer("flood", st.link, seconds, timeout=seconds + 60)
+        else:
+            got = benchlib.run_peer("paced", st.link, seconds, RATE, timeout=seconds + 60)
+        meter.stop()
+        written = got["bytes"][0]
+        want = window_after(written)
+        # The station takes what the kernel still holds at the line's pace.
+        try:
+            st.wait_until(lambda: st.region(*MESSAGES) == want, timeout=30,
+                          what="the whole text in the message window")
+            complete = True
+        except TimeoutError:
+            complete = False
+        return meter, written, complete
+
+
+def other_program(argv, seconds, ready_text):
+    """A terminal program on the slave of a pty pair, the paced text into the master."""
+    master, slave = os.openpty()
+    device = os.ttyname(slave)
+    os.close(slave)
+    try:
+        with Station(argv[0], args=argv[1:] + [device], com2=False) as st:
+            st.wait_for_text(ready_text)
+            time.sleep(0.5)
+            meter = CpuMeter(st.pid())
+            benchlib.run_peer("paced", "fd:%d" % master, seconds, RATE, timeout=seconds + 60,
+                              pass_fds=(master,))
+            return meter.stop()
+    finally:
+        os.close(master)
+
+
+def blocks(binary, text, seconds):
+    with Station(binary) as st:
+        st.wait_for_text(" MENUE ")
+        benchlib.set_full_speed(st)
+        benchlib.select_lsv2(st)
+        before = st.region(*MESSAGES)
+        benchlib.run_peer("exchange", st.link, 10, text, 0)  # warm up
+        meter = CpuMeter(st.pid())
+        got = benchlib.run_peer("blocks", st.link, seconds, text, timeout=seconds + 60,
+                                may_stall=True)
+        meter.stop()
+        stalled = "stalled" in got
+        count = got["stalled"][0] if stalled else got["blocks"][0]
+        clean = st.region(*MESSAGES) == before
+        return meter, count, stalled, clean
+
+
+def esc_latency(binary, tries=5):
+    with Station(binary) as st:
+        st.wait_for_text(" MENUE ")
+        benchlib.set_full_speed(st)
+        peer = benchlib.start_peer("flood", st.link, 4 + tries * 2)
+        time.sleep(2)
+        times = []
+        for _ in range(tries):
+            t0 = time.monotonic()
+            st._tmux("send-keys", "-t", st.session, "Escape")
+            st.wait_until(lambda: "ABBRUCH" in st.region(*MESSAGES), timeout=5,
+                          what="the abort question")
+            times.append(time.monotonic() - t0)
+            st.keys("n")
+            st.wait_until(lambda: "ABBRUCH" not in st.region(*MESSAGES), timeout=5,
+                          what="the question to go")
+            time.sleep(0.5)
+        peer.kill()
+        peer.wait()
+        return times
+
+
+def cpu(meter):
+    return "%6.2f %% of a core, %7.0f wake-ups/s" % (meter.percent, meter.wakes / meter.elapsed)
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    peers = "--no-peers" not in sys.argv
+    sys.argv[1:] = args
+    binary = harness.binary_from_argv()
+    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 60.0
+    print("load average at start: %s" % benchlib.load())
+    print("line: 115200 baud 8N2, %.0f characters a second; %.0f s a run" % (RATE, seconds))
+
+    meter, written, complete = raw(binary, seconds, flood=False)
+    print("raw text at the line's rate:  station %s; %d characters, %s"
+          % (cpu(meter), written, "all shown" if complete else "NOT all shown"))
+    if peers:
+        for name, ready in (("tio", "Connected"), ("picocom", "Terminal ready")):
+            if not benchlib.install_debian_package(name):
+                print("  %s: not available" % name)
+                continue
+            argv = [shutil.which(name), "-b", "115200"]
+            print("                              %-8s%s" % (name, cpu(other_program(argv, seconds,
+                                                                                  ready))))
+
+    meter, written, complete = raw(binary, seconds, flood=True)
+    print("raw text, flood:              station %s; %d characters (%.0f a second), %s"
+          % (cpu(meter), written, written / meter.elapsed,
+             "0 lost: the window shows exactly their end" if complete
+             else "LOST: the window does not show their end"))
+
+    for name, text in TEXTS.items():
+        meter, count, stalled, clean = blocks(binary, text, seconds)
+        limit = 1 / ((len(text) + 5) * CHAR_SECONDS)
+        print("%-28s  station %s; %d exchanges, %.1f a second (receive line limit %.1f)%s%s"
+              % (name + ":", cpu(meter), count, count / meter.elapsed, limit,
+                 "; STALLED: an exchange went unanswered" if stalled else "",
+                 "" if clean else "; the message window changed"))
+
+    times = esc_latency(binary)
+    print("Esc during a flood to the abort question on screen: median %.0f ms, max %.0f ms"
+          % (1000 * benchlib.median(times), 1000 * max(times)))
+    print("load average at end: %s" % benchlib.load())
+
+
+if __name__ == "__main__":
+    main()
