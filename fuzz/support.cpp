@@ -43,7 +43,7 @@ class ManualClock : public platform::Clock {
 
 class ScriptIdler : public platform::Idler {
  public:
-  void idle(int) override { Machine::get().step(); }
+  void idle(std::int64_t, platform::WaitSet&) override { Machine::get().step(); }
 };
 
 Keys g_keys;

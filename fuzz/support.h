@@ -56,6 +56,7 @@ class Peer : public platform::LineBackend {
   // Texts of the blocks the station sent, whole and checked.
   const std::vector<std::string>& blocks() const { return blocks_; }
 
+  std::size_t queued() const override { return inbox_.size(); }
   bool receive(std::uint8_t& byte) override;
   void transmit(std::uint8_t byte) override;
 

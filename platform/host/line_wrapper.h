@@ -14,8 +14,11 @@ class LineWrapper : public LineBackend {
   explicit LineWrapper(std::unique_ptr<LineBackend> inner) : inner_(std::move(inner)) {}
 
   int wait_fd() const override { return inner_->wait_fd(); }
+  void fill() override { inner_->fill(); }
+  std::size_t queued() const override { return inner_->queued(); }
   bool receive(std::uint8_t& byte) override { return inner_->receive(byte); }
   void transmit(std::uint8_t byte) override { inner_->transmit(byte); }
+  void flush() override { inner_->flush(); }
   void configure(const LineFormat& format) override { inner_->configure(format); }
   void modem(bool dtr, bool rts) override { inner_->modem(dtr, rts); }
   int service() override { return inner_->service(); }

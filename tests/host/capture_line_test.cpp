@@ -19,6 +19,7 @@ class Scripted : public LineBackend {
   std::deque<std::uint8_t> in;
   std::string out;
   int wants = -1;  // what service() returns
+  std::size_t queued() const override { return in.size(); }
   bool receive(std::uint8_t& byte) override {
     if (in.empty()) return false;
     byte = in.front();

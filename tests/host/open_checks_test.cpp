@@ -182,10 +182,9 @@ TEST(OpenChecks, ReopenSkipsATerminalInUse) {
   auto line = TtyLine::open(path, error);
   ASSERT_TRUE(line) << error;
   dev.reset();
-  std::uint8_t b;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (line->connected() && std::chrono::steady_clock::now() < until) {
-    line->receive(b);
+    line->fill();  // as the machine does when the wait sees the hang-up
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_FALSE(line->connected());

@@ -41,8 +41,10 @@ TEST(SimLine, TheSimulatorTalksOnTheLineAndEndsWithIt) {
   EXPECT_EQ(::getsid(child), child);  // a session of its own: no terminal's signals
 
   line->transmit('E');
+  line->flush();  // as the machine does before it waits
   EXPECT_EQ(receive_from(*line, 14), "00100501230020");
   line->transmit('R');
+  line->flush();
   // Its lines reach the log as they happen.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (read_file(log).find("<- R  acknowledgement") == std::string::npos &&
@@ -74,6 +76,7 @@ TEST(SimLine, ASimulatorThatDiesLeavesTheLineSilent) {
   EXPECT_TRUE(process_gone(child));
   // Nobody listens: what is sent is lost, nothing comes, nothing blocks.
   for (int i = 0; i < 20000; ++i) line->transmit('E');
+  line->flush();
   EXPECT_EQ(receive_from(*line, 1, 200), "");
 }
 
