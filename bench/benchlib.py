@@ -15,9 +15,6 @@ import harness  # noqa: E402
 
 # 115200 baud, 8 data bits, no parity, 2 stop bits: 11 bits a character.
 CHAR_SECONDS = 11 / 115200
-# The baud field takes 16 bits, so 115200 itself does not fit; any value
-# from 57601 up gives the divisor 1.
-FULL_SPEED_BAUD = "60000"
 
 
 def load():
@@ -103,8 +100,7 @@ class CpuMeter:
 def set_full_speed(st):
     """Baud field to the divisor 1 (115200) through the menu."""
     st.wait_for_text("Baud Rate:", where=harness.MENU)
-    st.keys("Down", *FULL_SPEED_BAUD, "Enter")
-    st.wait_for_text("Baud Rate:     " + FULL_SPEED_BAUD, where=harness.MENU)
+    st.set_baud(harness.FULL_SPEED)
 
 
 def select_lsv2(st):

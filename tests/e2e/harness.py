@@ -30,7 +30,8 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
          region(left, top, right, bottom), wait_for_text(text, timeout, where),
          wait_until(predicate, timeout, what)
   Keys:  keys(*names) (tmux names: "Escape", "Enter", "Down", "F1", "j"),
-         type_text(text) (literal)
+         type_text(text) (literal), set_baud(rate) (in the top menu; the
+         pty link runs at that rate, FULL_SPEED is 115200)
   Process: pid(), alive(), wait_exit(timeout) -> exit status (128 + n after
          signal n), exit_status(), pane_flag(name), resize(columns, rows),
          signal(sig)
@@ -64,6 +65,9 @@ MESSAGES = (2, 20, 56, 48)
 MENU = (59, 21, 78, 47)  # text columns of the menu lines
 
 ENQ, STX, ETX, EOT, DLE, NAK = b"\x05", b"\x02", b"\x03", b"\x04", b"\x10", b"\x15"
+
+# The baud field holds 16 bits; any value from 57601 gives the divisor 1.
+FULL_SPEED = 60000
 
 
 def bcc(text):
@@ -326,6 +330,12 @@ class Station:
         for name in names:
             self._tmux("send-keys", "-t", self.session, name)
             time.sleep(0.08)
+
+    def set_baud(self, rate):
+        """The baud field of the top menu set and confirmed: the line, a pty
+        link too, runs at that rate from then on."""
+        self.keys("Home", "Down", *str(rate), "Enter")
+        self.wait_for_text("Baud Rate:%10d" % rate, where=MENU)
 
     def type_text(self, text):
         self._tmux("send-keys", "-t", self.session, "-l", text)

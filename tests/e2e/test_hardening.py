@@ -144,6 +144,7 @@ def pty_wiring(ctx):
 
 
 def ctrl_s_poke(st, ctx):
+    st.set_baud(harness.FULL_SPEED)  # the lines below in time at the line's rate
     st.keys("C-s")
     # Enough drawing to fill what the terminal buffers.
     for i in range(150):
