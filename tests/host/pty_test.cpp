@@ -80,6 +80,56 @@ TEST(PtyLine, NoPeerNeitherHangsNorWakesTheIdleWait) {
   EXPECT_EQ(::poll(&p, 1, 50), 0) << "revents " << p.revents;
 }
 
+// The station reads a few KB at a time and only when it has taken what it
+// read: the rest stays in the kernel, and a writer faster than the line
+// waits instead of losing bytes.
+TEST(PtyLine, AFastWriterIsHeldBackAndLosesNothing) {
+  TempDir dir;
+  std::string error;
+  auto line = PtyLine::open(dir / "com2", error);
+  ASSERT_TRUE(line) << error;
+  const int peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(peer, &t), 0);
+  ::cfmakeraw(&t);
+  ASSERT_EQ(::tcsetattr(peer, TCSANOW, &t), 0);
+
+  std::string sent;
+  for (int i = 0; sent.size() < 300000; ++i) sent += std::to_string(i) + ' ';
+  std::size_t written = 0;
+  auto write_what_fits = [&] {
+    while (written < sent.size()) {
+      const ssize_t n = ::write(peer, sent.data() + written, sent.size() - written);
+      if (n <= 0) return;
+      written += static_cast<std::size_t>(n);
+    }
+  };
+  write_what_fits();
+  ASSERT_LT(written, sent.size()) << "the writer was not held back";
+
+  line->fill();
+  const std::size_t first = line->queued();
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(first, 4096u);
+  std::uint8_t b;
+  ASSERT_TRUE(line->receive(b));
+  line->fill();
+  EXPECT_EQ(line->queued(), first - 1) << "no more read while the queue has bytes";
+
+  std::string got(1, static_cast<char>(b));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
+    while (line->receive(b)) got.push_back(static_cast<char>(b));
+    write_what_fits();
+    pollfd p{line->wait_fd(), POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) line->fill();
+  }
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes lost or out of order";
+  ::close(peer);
+}
+
 TEST(PtyLine, OldLinkIsReplacedAnythingElseIsRefused) {
   TempDir dir;
   std::string error;

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -332,20 +333,34 @@ TEST(Shutdown, NotThrownInsideAHandler) {
 
 class FdLine : public LineBackend {
  public:
-  explicit FdLine(int fd) : fd_(fd) {}
+  explicit FdLine(int fd, std::string queued = "") : fd_(fd), queue_(std::move(queued)) {}
   int wait_fd() const override { return fd_; }
-  std::size_t queued() const override { return 0; }
-  bool receive(std::uint8_t&) override { return false; }
+  std::size_t queued() const override { return queue_.size(); }
+  bool receive(std::uint8_t& b) override {
+    if (queue_.empty()) return false;
+    b = static_cast<std::uint8_t>(queue_[0]);
+    queue_.erase(0, 1);
+    return true;
+  }
   void transmit(std::uint8_t) override {}
 
  private:
   int fd_;
+  std::string queue_;
 };
 
 class FdKeys : public KeySource {
  public:
   int wait_fd() const override { return 0; }
-  bool next_key(int&) override { return false; }
+  bool next_key(int& code) override {
+    ++polls;
+    if (keys.empty()) return false;
+    code = keys.back();
+    keys.pop_back();
+    return true;
+  }
+  int polls = 0;
+  std::vector<int> keys;
 };
 
 TEST(Wiring, WaitFdsOfKeysAndLines) {
@@ -359,6 +374,96 @@ TEST(Wiring, WaitFdsOfKeysAndLines) {
   ASSERT_EQ(wait_fds(fds, 8), 3);
   EXPECT_EQ(std::vector<int>(fds, fds + 3), (std::vector<int>{0, 11, 14}));
   EXPECT_EQ(wait_fds(fds, 2), 2) << "bounded by the caller's array";
+}
+
+// A descriptor is waited on only when what it brings can be taken: a line
+// whose queue still has bytes, or whose receiver holds one nobody read (a
+// port not in use), and the keys while a key waits, are left out, so that
+// input waiting for them never turns the wait into a busy loop.
+struct WaitSetCase {
+  const char* name;
+  std::string queued;  // in COM1's backend
+  bool receiver_full;  // COM1's UART holds a byte (its interrupt is off)
+  bool key_waiting;
+  std::vector<int> fds;
+};
+
+class WaitSetRule : public ::testing::TestWithParam<WaitSetCase> {};
+
+TEST_P(WaitSetRule, OnlyWhatCanBeTaken) {
+  Headless h;
+  FdKeys keys;
+  set_key_source(&keys);
+  const WaitSetCase& c = GetParam();
+  attach_line(1, std::make_unique<FdLine>(11, c.receiver_full ? "r" + c.queued : c.queued));
+  if (c.receiver_full) pump();  // unpaced: the byte moves into the UART at once
+  if (c.key_waiting) {
+    keys.keys.push_back('k');
+    EXPECT_TRUE(kbhit());
+  }
+  int fds[8] = {};
+  const int n = wait_fds(fds, 8);
+  EXPECT_EQ(std::vector<int>(fds, fds + n), c.fds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitSetRule,
+                         ::testing::Values(WaitSetCase{"nothing_queued", "", false, false, {0, 11}},
+                                           WaitSetCase{"bytes_queued", "abc", false, false, {0}},
+                                           WaitSetCase{"receiver_full", "", true, false, {0}},
+                                           WaitSetCase{"key_waiting", "", false, true, {11}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fine clock that moves by hand, and a wait that lets it run and says
+// when the keys' descriptor was readable.
+class FineClock : public Clock {
+ public:
+  long seconds() override { return 1; }
+  std::int64_t nanoseconds() override { return ns; }
+  std::int64_t ns = 0;
+};
+
+class MarkingIdler : public Idler {
+ public:
+  explicit MarkingIdler(FineClock& clock) : clock_(clock) {}
+  void idle(std::int64_t, WaitSet& set) override {
+    clock_.ns += 1'000'000;
+    ++waits;
+    for (int i = 0; i < set.count; ++i) set.ready[i] = set.fd[i] == 0 && waits % 10 == 0;
+  }
+  int waits = 0;
+
+ private:
+  FineClock& clock_;
+};
+
+// With a descriptor the keys cost a system call: they are read when a wait
+// saw them readable, and every 10 ms while the program is busy, never at
+// every keyboard call.
+TEST(Keyboard, SourceWithADescriptorIsReadWhenReadyOrNowAndThen) {
+  Headless h;
+  FdKeys keys;
+  FineClock clock;
+  MarkingIdler idler(clock);
+  set_key_source(&keys);
+  set_clock(&clock);
+  set_idler(&idler);
+  for (int i = 0; i < 1000; ++i) (void)kbhit();
+  EXPECT_EQ(idler.waits, 999) << "idle: every poll after the first waits";
+  EXPECT_EQ(keys.polls, 1 + 99) << "the first poll, then after each wait that saw a key";
+
+  keys.polls = 0;
+  for (int i = 0; i < 1000; ++i) {
+    putch('b');  // busy: no poll finds the program idle
+    clock.ns += 100'000;
+    (void)kbhit();
+  }
+  EXPECT_EQ(idler.waits, 999) << "busy: no wait";
+  EXPECT_EQ(keys.polls, 10) << "100 ms busy: once every 10 ms";
+
+  keys.keys.push_back('q');
+  clock.ns += 10'000'000;
+  EXPECT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 'q');
 }
 
 TEST(Harness, ManualClockAndPeers) {

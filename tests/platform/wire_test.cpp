@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/conio.h"
 #include "platform/cpu.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -197,6 +198,57 @@ TEST_F(Wire, KeysAndShutdownGetTheirTurnDuringAFlood) {
       },
       Shutdown);
   EXPECT_GT(h.peer(2).pending(), 90000u) << "the flood is still on the line";
+}
+
+// Frames while bytes arrive: at most one a frame time, and what changed is
+// shown before the station sleeps.
+class FrameLog : public Display {
+ public:
+  explicit FrameLog(Headless& h) : h_(h) {}
+  void present(const Video& v) override {
+    at.push_back(h_.line_clock());
+    shown = v.generation;
+  }
+  std::vector<std::int64_t> at;
+  std::uint64_t shown = 0;
+
+ private:
+  Headless& h_;
+};
+
+TEST_F(Wire, BusyStationPresentsOncePerFrameAndBeforeItSleeps) {
+  FrameLog frames(h);
+  set_display(&frames);
+  open(1, 0x07);
+  h.peer(2).send(std::string(2000, 'x'));  // 191 ms on the line
+  std::size_t shown = 0;
+  while (shown < 2000) {
+    (void)kbhit();
+    for (; shown < g_arrivals.size(); ++shown) putch(g_arrivals[shown].byte);
+  }
+  ASSERT_GE(frames.at.size(), 2u);
+  for (std::size_t i = 1; i < frames.at.size(); ++i) {
+    EXPECT_GE(frames.at[i] - frames.at[i - 1], 16'000'000) << "frame " << i;
+  }
+  EXPECT_GE(frames.at.size(), 191u / 16 - 1) << "and no fewer";
+
+  // Idle now: the last change is on screen before the station sleeps.
+  putch('E');
+  std::vector<bool> up_to_date;
+  h.on_idle = [&] {
+    up_to_date.push_back(frames.shown == video().generation);
+    h.advance_line_clock(20'000'000);
+    return up_to_date.size() < 3;
+  };
+  EXPECT_THROW(
+      {
+        for (;;) (void)kbhit();
+      },
+      platform::testing::Stalled);
+  ASSERT_EQ(up_to_date.size(), 3u);
+  EXPECT_TRUE(up_to_date[1]) << "at the latest one frame after the change";
+  EXPECT_TRUE(up_to_date[2]);
+  set_display(nullptr);
 }
 
 }  // namespace

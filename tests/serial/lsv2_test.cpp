@@ -343,4 +343,24 @@ TEST_F(Lsv2, SuccessiveExchangesStartNewMonitorLines) {
   EXPECT_EQ(wline(1, 4), "ENQ DLE 0 STX 0018 ETX  0A DLE 1 EOT");
 }
 
+// A peer that sends its EOT and its next ENQ in one go: on a line the ENQ
+// comes a character time later, when the first exchange is over, so the
+// second is shown in the receive monitor as well.
+TEST_F(Lsv2, BidRightAfterTheEotIsTheNextExchangeInTheReceiveMonitor) {
+  hl.pace_lines();
+  Script script(
+      hl,
+      {{kAck0, block("0019")}, {kAck1, kEot + kEnq}, {kAck0, block("0005130001")}, {kAck1, kEot}});
+  peer().send(kEnq);
+  char buf[32];
+  ASSERT_EQ(serial::rx_lsv2(buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "0019");
+  ASSERT_EQ(serial::rx_lsv2(buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "0005130001");
+  EXPECT_EQ(wline(0, 3), "ENQ DLE 0 STX 0019 ETX  0B DLE 1 EOT");
+  EXPECT_EQ(wline(0, 4), "ENQ DLE 0 STX 0005130001 ETX  05 DLE 1 EOT");
+  EXPECT_TRUE(window_blank(2));
+  EXPECT_TRUE(script.finished());
+}
+
 }  // namespace
