@@ -33,34 +33,15 @@ import time
 import benchlib
 from benchlib import CHAR_SECONDS, CpuMeter, harness
 from harness import MESSAGES, Station
+from test_line_pace import text as peer_text, window_after as window_showing
 
 RATE = 1 / CHAR_SECONDS
-WIDTH = MESSAGES[2] - MESSAGES[0] + 1
-HEIGHT = MESSAGES[3] - MESSAGES[1] + 1
 TEXTS = {"4-character blocks": "0019", "1000-character blocks": "000599" + "0" * 994}
 
 
-def stream(n):
-    """The first n characters of the peer's text."""
-    parts, size, i = [], 0, 0
-    while size < n:
-        piece = "%07u " % i
-        parts.append(piece)
-        size += len(piece)
-        i += 1
-    return "".join(parts)[:n]
-
-
 def window_after(n):
-    """The message window after n characters from its first cell: rows of
-    its width, the cursor on the row after a full one."""
-    text = stream(n)
-    rows = [text[i:i + WIDTH] for i in range(0, n, WIDTH)]
-    if n % WIDTH == 0:
-        rows.append("")
-    rows = rows[-HEIGHT:]
-    rows += [""] * (HEIGHT - len(rows))
-    return "\n".join(r.ljust(WIDTH) for r in rows)
+    """The message window after the peer's first n characters."""
+    return window_showing(peer_text(n))
 
 
 def raw(binary, seconds, flood):
