@@ -15,14 +15,20 @@ that the divisor is 1, the C peer (bench/line_peer.c) on the link.
   blocks                       back-to-back LSV2 exchanges (EOT and the next
                                ENQ in one write) with 4 and 1000 characters
                                of text; every exchange must be answered and
-                               nothing may land in the message window
+                               nothing may land in the message window; the
+                               floor is a trivial C responder on a plain pty
+                               pair, answering the same stream (unpaced, so
+                               compare the CPU per exchange)
   Esc during a flood           time from the key to the abort question on
-                               the screen (through tmux, an upper bound)
+                               the screen (through tmux, which takes a few
+                               ms to send a key and to show the screen, so
+                               an upper bound; the station waits 25 ms to
+                               tell a lone Esc from a key sequence)
 
 CPU is the process's scheduler time over the run (/proc/PID/schedstat);
 wake-ups are its voluntary context switches.
 
-usage: bench/line_cpu.py PATH-TO-pruefplatz [SECONDS] [--no-peers]
+usage: bench/line_cpu.py PATH-TO-pruefplatz [SECONDS] [--no-peers] [--only=raw,flood,blocks,esc]
 """
 
 import os
@@ -89,7 +95,6 @@ def blocks(binary, text, seconds):
         st.wait_for_text(" MENUE ")
         benchlib.set_full_speed(st)
         benchlib.select_lsv2(st)
-        before = st.region(*MESSAGES)
         benchlib.run_peer("exchange", st.link, 10, text, 0)  # warm up
         meter = CpuMeter(st.pid())
         got = benchlib.run_peer("blocks", st.link, seconds, text, timeout=seconds + 60,
@@ -97,22 +102,44 @@ def blocks(binary, text, seconds):
         meter.stop()
         stalled = "stalled" in got
         count = got["stalled"][0] if stalled else got["blocks"][0]
-        clean = st.region(*MESSAGES) == before
+        # The decoder's lines only: an exchange shown outside the receive
+        # monitor would be control characters in hex (" 05 10 0 02 ...").
+        messages = st.region(*MESSAGES)
+        clean = messages.count(" 05") == 1 and " 02" not in messages
         return meter, count, stalled, clean
 
 
-def esc_latency(binary, tries=5):
+def floor_blocks(text, seconds):
+    """The trivial responder on the master of a pty pair, the peer on its slave."""
+    master, slave = os.openpty()  # the slave stays open: a master alone reads EIO
+    device = os.ttyname(slave)
+    responder = benchlib.start_peer("respond", "fd:%d" % master, pass_fds=(master,))
+    os.close(master)
+    try:
+        meter = CpuMeter(responder.pid)
+        got = benchlib.run_peer("blocks", device, seconds, text, timeout=seconds + 60)
+        meter.stop()
+        return meter, got["blocks"][0]
+    finally:
+        responder.kill()
+        responder.wait()
+        os.close(slave)
+
+
+def esc_latency(binary, flood, tries=5):
     with Station(binary) as st:
         st.wait_for_text(" MENUE ")
         benchlib.set_full_speed(st)
-        peer = benchlib.start_peer("flood", st.link, 4 + tries * 2)
+        peer = benchlib.start_peer("flood", st.link, 4 + tries * 2 if flood else 0.1)
         time.sleep(2)
         times = []
         for _ in range(tries):
             t0 = time.monotonic()
             st._tmux("send-keys", "-t", st.session, "Escape")
-            st.wait_until(lambda: "ABBRUCH" in st.region(*MESSAGES), timeout=5,
-                          what="the abort question")
+            # As often as tmux answers: each look costs a few milliseconds.
+            while "ABBRUCH" not in st.region(*MESSAGES):
+                if time.monotonic() - t0 > 5:
+                    raise SystemExit("no abort question after Esc")
             times.append(time.monotonic() - t0)
             st.keys("n")
             st.wait_until(lambda: "ABBRUCH" not in st.region(*MESSAGES), timeout=5,
@@ -130,12 +157,35 @@ def cpu(meter):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     peers = "--no-peers" not in sys.argv
+    only = {"raw", "flood", "blocks", "esc"}
+    for a in sys.argv[1:]:
+        if a.startswith("--only="):
+            only = set(a[len("--only="):].split(","))
     sys.argv[1:] = args
     binary = harness.binary_from_argv()
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 60.0
     print("load average at start: %s" % benchlib.load())
     print("line: 115200 baud 8N2, %.0f characters a second; %.0f s a run" % (RATE, seconds))
 
+    if "raw" in only:
+        raw_with_peers(binary, seconds, peers)
+    if "flood" in only:
+        meter, written, complete = raw(binary, seconds, flood=True)
+        print("raw text, flood:              station %s; %d characters (%.0f a second), %s"
+              % (cpu(meter), written, written / meter.elapsed,
+                 "0 lost: the window shows exactly their end" if complete
+                 else "LOST: the window does not show their end"))
+    if "blocks" in only:
+        all_blocks(binary, seconds)
+    if "esc" in only:
+        for flood, what in ((True, "during a flood"), (False, "on a quiet line")):
+            times = esc_latency(binary, flood)
+            print("Esc %s to the abort question on screen: median %.0f ms, max %.0f ms"
+                  % (what, 1000 * benchlib.median(times), 1000 * max(times)))
+    print("load average at end: %s" % benchlib.load())
+
+
+def raw_with_peers(binary, seconds, peers):
     meter, written, complete = raw(binary, seconds, flood=False)
     print("raw text at the line's rate:  station %s; %d characters, %s"
           % (cpu(meter), written, "all shown" if complete else "NOT all shown"))
@@ -148,24 +198,21 @@ def main():
             print("                              %-8s%s" % (name, cpu(other_program(argv, seconds,
                                                                                   ready))))
 
-    meter, written, complete = raw(binary, seconds, flood=True)
-    print("raw text, flood:              station %s; %d characters (%.0f a second), %s"
-          % (cpu(meter), written, written / meter.elapsed,
-             "0 lost: the window shows exactly their end" if complete
-             else "LOST: the window does not show their end"))
 
+def all_blocks(binary, seconds):
     for name, text in TEXTS.items():
         meter, count, stalled, clean = blocks(binary, text, seconds)
         limit = 1 / ((len(text) + 5) * CHAR_SECONDS)
-        print("%-28s  station %s; %d exchanges, %.1f a second (receive line limit %.1f)%s%s"
+        print("%-28s  station %s; %d exchanges, %.1f a second (receive line limit %.1f),"
+              " %.1f us CPU each%s%s"
               % (name + ":", cpu(meter), count, count / meter.elapsed, limit,
+                 meter.cpu / 1e3 / max(count, 1),
                  "; STALLED: an exchange went unanswered" if stalled else "",
-                 "" if clean else "; the message window changed"))
-
-    times = esc_latency(binary)
-    print("Esc during a flood to the abort question on screen: median %.0f ms, max %.0f ms"
-          % (1000 * benchlib.median(times), 1000 * max(times)))
-    print("load average at end: %s" % benchlib.load())
+                 "" if clean else "; an exchange was shown outside the receive monitor"))
+        fmeter, fcount = floor_blocks(text, min(seconds, 10.0))
+        print("%-28s  floor   %s; %d exchanges, %.1f a second, %.1f us CPU each"
+              % ("", cpu(fmeter), fcount, fcount / fmeter.elapsed,
+                 fmeter.cpu / 1e3 / max(fcount, 1)))
 
 
 if __name__ == "__main__":

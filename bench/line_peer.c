@@ -13,6 +13,8 @@
  *                                        takes it
  *   line_peer paced PATH SECONDS CPS     the same text at CPS characters a
  *                                        second
+ *   line_peer respond PATH               the trivial responder alone, until
+ *                                        the other end closes
  *
  * PATH is the station's pty link (or a pty slave), or fd:N for a descriptor
  * the peer inherits (the master of a pty pair). Results are printed as
@@ -295,8 +297,10 @@ int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "paced") == 0) {
     return stream(open_raw(argv[2]), atof(argv[3]), atof(argv[4]));
   }
+  if (argc == 3 && strcmp(argv[1], "respond") == 0) responder(open_raw(argv[2]));
   fprintf(stderr,
           "usage: line_peer exchange PATH COUNT TEXT PAUSE_US | floor COUNT TEXT PAUSE_US |\n"
-          "       blocks PATH SECONDS TEXT | flood PATH SECONDS | paced PATH SECONDS CPS\n");
+          "       blocks PATH SECONDS TEXT | flood PATH SECONDS | paced PATH SECONDS CPS |\n"
+          "       respond PATH\n");
   return 2;
 }

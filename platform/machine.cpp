@@ -21,7 +21,8 @@ constexpr std::uint8_t kSlaveVectorBase = 0x70;
 constexpr std::int64_t kMs = 1'000'000;
 // A busy station presents at most once a frame. A frame that took long to
 // draw (a whole window scrolled) makes the next one wait longer, so that
-// drawing takes at most 1/kDrawShare of the time.
+// drawing takes at most 1/kDrawShare of the time; a key brings the short
+// frame back.
 constexpr std::int64_t kFrame = 16 * kMs;
 constexpr std::int64_t kDrawShare = 200;
 constexpr std::int64_t kLongestFrame = 64 * kMs;
@@ -397,6 +398,8 @@ void poll_keys() {
   }
   m().keys_ready = false;
   fill_keyboard();
+  // What a key brings shows within a frame, whatever the line cost to draw.
+  if (key_waiting()) m().frame = kFrame;
 }
 
 void key_seen() { m().last_poll_empty = false; }
