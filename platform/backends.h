@@ -85,6 +85,9 @@ class Clock {
   // the lines then run unpaced (a byte moves into the UART as soon as the
   // receiver is free, and the transmitter is never busy).
   virtual std::int64_t nanoseconds() { return -1; }
+  // The same time read cheaply, a few milliseconds coarse: enough for how
+  // often the screen is drawn and the keys are read.
+  virtual std::int64_t coarse_nanoseconds() { return nanoseconds(); }
 };
 
 // The descriptors one wait watches, which of them became readable, and

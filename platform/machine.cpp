@@ -83,14 +83,17 @@ std::uint64_t activity_mark() {
   return sum;
 }
 
-// For frames and key polls: the fine clock where there is one.
-std::int64_t real_now() {
-  const std::int64_t t = detail::clock().nanoseconds();
+// For frames and key polls: the clock's time, coarse where that is cheaper,
+// or the host's where the clock has none.
+std::int64_t steady_now(bool coarse) {
+  const std::int64_t t =
+      coarse ? detail::clock().coarse_nanoseconds() : detail::clock().nanoseconds();
   if (t >= 0) return t;
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+std::int64_t coarse_now() { return steady_now(true); }
 
 bool video_changed_since_present() {
   return !m().presented || detail::video_state().generation != m().presented_generation;
@@ -207,7 +210,7 @@ void after_wait(const WaitSet& set) {
       if (set.ready[k]) {
         m().keys_ready = true;
       } else {
-        m().last_key_poll = real_now();
+        m().last_key_poll = coarse_now();
       }
       continue;
     }
@@ -236,12 +239,12 @@ std::int64_t timer_timeout() {
 void present_now() {
   if (!m().display) return;
   const Video& v = detail::video_state();
-  const std::int64_t start = real_now();
+  const std::int64_t start = steady_now(false);
   m().display->present(v);
   m().presented = true;
   m().presented_generation = v.generation;
-  m().last_present = real_now();
-  m().frame = std::clamp((m().last_present - start) * kDrawShare, kFrame, kLongestFrame);
+  m().last_present = coarse_now();
+  m().frame = std::clamp((steady_now(false) - start) * kDrawShare, kFrame, kLongestFrame);
 }
 
 // Before a wait: the screen shows what changed, at most once a frame. When
@@ -250,7 +253,7 @@ void present_now() {
 // tests) every wait presents.
 std::int64_t present_before_wait(std::int64_t timeout) {
   if (!m().display || !video_changed_since_present()) return timeout;
-  const std::int64_t since = real_now() - m().last_present;
+  const std::int64_t since = coarse_now() - m().last_present;
   if (m().wire == kUnpaced || since >= m().frame) {
     present_now();
     return timeout;
@@ -392,7 +395,7 @@ void poll_keys() {
   KeySource* keys = m().keys;
   if (!keys || key_waiting()) return;
   if (keys->wait_fd() >= 0 && !m().keys_ready && !keys->holding()) {
-    const std::int64_t now = real_now();
+    const std::int64_t now = coarse_now();
     if (now - m().last_key_poll < kKeyPollInterval) return;
     m().last_key_poll = now;
   }
@@ -420,7 +423,7 @@ void empty_poll() {
 
 // A busy program still shows on screen now and then.
 void present_throttled() {
-  if (m().display && video_changed_since_present() && real_now() - m().last_present >= m().frame) {
+  if (m().display && video_changed_since_present() && coarse_now() - m().last_present >= m().frame) {
     present_now();
   }
 }

@@ -15,10 +15,15 @@ int RealClock::ms_to_next_second() {
   return static_cast<int>(1000 - now.tv_nsec / 1000000L + kMarginMs);
 }
 
-std::int64_t RealClock::nanoseconds() {
+namespace {
+std::int64_t read(clockid_t id) {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  ::clock_gettime(id, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+}  // namespace
+
+std::int64_t RealClock::nanoseconds() { return read(CLOCK_MONOTONIC); }
+std::int64_t RealClock::coarse_nanoseconds() { return read(CLOCK_MONOTONIC_COARSE); }
 
 }  // namespace platform::host

@@ -10,6 +10,7 @@ class RealClock : public Clock {
   long seconds() override;
   int ms_to_next_second() override;
   std::int64_t nanoseconds() override;
+  std::int64_t coarse_nanoseconds() override;
 };
 
 }  // namespace platform::host
