@@ -30,18 +30,24 @@ class SimStation(Station):
         shutil.rmtree(self.sim_dir, ignore_errors=True)
 
     def log(self):
-        """The simulator's lines as (seconds of the day, text)."""
+        """The simulator's lines as (seconds since the first midnight, text):
+        a stamp earlier than the one before is on the next day."""
         try:
             with open(self.sim_log) as f:
                 lines = f.read().splitlines()
         except OSError:
             return []
         out = []
+        day = 0
         for line in lines:
             m = _STAMP.match(line)
             if m:
                 h, mi, s, ms, text = m.groups()
-                out.append((int(h) * 3600 + int(mi) * 60 + int(s) + int(ms) / 1000.0, text))
+                t = day + int(h) * 3600 + int(mi) * 60 + int(s) + int(ms) / 1000.0
+                if out and t < out[-1][0]:
+                    day += 86400
+                    t += 86400
+                out.append((t, text))
         return out
 
     def logged(self, part):
