@@ -39,29 +39,26 @@ std::int16_t field(std::int8_t cntr, char* A, const ui::MENDEF* m, std::int16_t*
   return ui::act(
       cntr, [&] { ui::sprint_number(A, &m->text[m->par], var); },
       [&] {
-        const std::int16_t ev = ui::edit_number(&m->text[m->par], var);
-        if (ev == console::kKeyEnter) {
-          if (reopen_port) serial::chsio(serial::baud, serial::comact);
-          console::ungetf(console::kEvRedraw);
-        } else {
-          console::ungetf(ev);
-        }
+        ui::keys(
+            ui::edit_number(&m->text[m->par], var),
+            [&] {
+              if (reopen_port) serial::chsio(serial::baud, serial::comact);
+              return true;
+            },
+            ui::no_arrow);
       });
 }
 
 void next_port(char* A, const ui::MENDEF* m) {
-  const std::int16_t ev = station::ttst();
-  if (ev != console::kKeyLeft && ev != console::kKeyRight) {
-    console::ungetf(ev);
-    return;
-  }
-  std::int16_t port = std::int16_t(serial::comact + (ev == console::kKeyLeft ? -1 : 1));
-  if (port < 1) port = 4;
-  if (port > 4) port = 1;
-  serial::chsio(serial::baud, port);
-  com_text(A, m);
-  ui::line_current(A);
-  console::ungetf(console::kEvRedraw);
+  ui::keys(station::ttst(), ui::no_enter, [&](int step) {
+    std::int16_t port = std::int16_t(serial::comact + step);
+    if (port < 1) port = 4;
+    if (port > 4) port = 1;
+    serial::chsio(serial::baud, port);
+    com_text(A, m);
+    ui::line_current(A);
+    return true;
+  });
 }
 
 }  // namespace

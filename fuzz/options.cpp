@@ -13,19 +13,7 @@ namespace {
 
 using Kind = platform::host::PortWiring::Kind;
 
-std::string spelled(const platform::host::PortWiring& w) {
-  switch (w.kind) {
-    case Kind::None:
-      return "none";
-    case Kind::Pty:
-      return "pty:" + w.path;
-    case Kind::Sim:
-      return "sim:" + w.path;
-    case Kind::Device:
-      break;
-  }
-  return w.path;
-}
+using platform::host::spelled;
 
 bool parse(const std::vector<std::string>& words, platform::host::Options& o, std::string& e) {
   std::vector<const char*> argv{"pruefplatz"};

@@ -43,7 +43,7 @@ std::int16_t BonSend(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
   return ui::act(
       cntr, [&] { text(A, m); },
       [&] {
-        keys(
+        ui::keys(
             station::ttst(),
             [] {
               send_record();

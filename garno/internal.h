@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "console/keys.h"
-
 namespace garno {
 
 // The anfrmode value of the automatic bon query.
@@ -19,19 +17,5 @@ std::int16_t send_formatted(const char* format, ...) __attribute__((format(print
 
 // A 16-bit field as a "%u" conversion shows it: 0..65535.
 inline unsigned u16(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-
-// What a request line does with the event that ended its wait: Enter runs
-// `enter`, Left and Right run `arrow` with -1 or +1. Each returns whether
-// it took the key; then the redraw code goes back to the main loop, else
-// the event itself.
-template <class Enter, class Arrow>
-void keys(std::int16_t ev, Enter&& enter, Arrow&& arrow) {
-  bool took = false;
-  if (ev == console::kKeyEnter)
-    took = enter();
-  else if (ev == console::kKeyLeft || ev == console::kKeyRight)
-    took = arrow(ev == console::kKeyRight ? 1 : -1);
-  console::ungetf(took ? console::kEvRedraw : ev);
-}
 
 }  // namespace garno

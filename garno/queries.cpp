@@ -33,7 +33,7 @@ bool switch_period(char* A, const MENDEF* m, void (*text)(char*, const MENDEF*))
 void anfrmon_text(char* A, const MENDEF* m) { ui::copy_line(A, m->text[row(m)]); }
 
 void anfrmon_input(char* A, const MENDEF* m) {
-  keys(
+  ui::keys(
       station::ttst(),
       [&] {
         if (row(m) < std::size(tx_fragemon)) send_text(tx_fragemon[row(m)]);
@@ -50,7 +50,7 @@ void anfrkel_text(char* A, const MENDEF* m) {
 }
 
 void anfrkel_input(char* A, const MENDEF* m) {
-  keys(
+  ui::keys(
       ui::edit_number(kel_field(m), &station::kelact),
       [&] {
         if (row(m) < std::size(tx_kelfrmon))

@@ -70,7 +70,7 @@ std::int16_t table_line(std::int8_t cntr, char* A, const MENDEF* m, std::int16_t
   auto field = [&] { return &m->text[2 * index(mode, last)]; };
   auto text = [&] { ui::sprint_number(A, field(), &station::tisact); };
   return ui::act(cntr, text, [&] {
-    keys(
+    ui::keys(
         ui::edit_number(field(), &station::tisact),
         [&] {
           send();
@@ -88,8 +88,7 @@ std::int16_t tischant(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
   };
   return ui::act(cntr, text, [&] {
     // Enter sends nothing here.
-    keys(
-        station::ttst(), [] { return false; }, mode_arrow(A, timode, kLastTimode, text));
+    ui::keys(station::ttst(), ui::no_enter, mode_arrow(A, timode, kLastTimode, text));
   });
 }
 
@@ -105,13 +104,13 @@ std::int16_t tiOpenClr(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) 
   return ui::act(
       cntr, [&] { ui::sprint_number(A, &m->text[0], &station::tisact); },
       [&] {
-        keys(
+        ui::keys(
             ui::edit_number(&m->text[0], &station::tisact),
             [] {
               clear_and_open();
               return true;
             },
-            [](int) { return false; });
+            ui::no_arrow);
       });
 }
 

@@ -29,15 +29,15 @@ void send_record() {
 }
 
 void table_input(const MENDEF* m) {
-  const std::int16_t ev = ui::edit_number(&m->text[m->par], &station::tisact);
-  if (ev != console::kKeyEnter) {
-    console::ungetf(ev);
-    return;
-  }
-  std::snprintf(station::tbuff, sizeof station::tbuff, "@%03u%03u", u16(station::tisact),
-                u16(station::kelact));
-  send_record();
-  console::ungetf(console::kEvRedraw);
+  ui::keys(
+      ui::edit_number(&m->text[m->par], &station::tisact),
+      [] {
+        std::snprintf(station::tbuff, sizeof station::tbuff, "@%03u%03u", u16(station::tisact),
+                      u16(station::kelact));
+        send_record();
+        return true;
+      },
+      ui::no_arrow);
 }
 
 // The credit mode as an index into the line's pairs; the other families'
@@ -74,22 +74,22 @@ void send_credit() {
 }
 
 void credit_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = ui::edit_number(credit_pair(m), &station::pluact);
-  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    std::int16_t& mode = station::t600mode;
-    if (ev == console::kKeyLeft)
-      mode = mode <= 0 ? std::int16_t(kCreditModes - 1) : std::int16_t(mode - 1);
-    else
-      mode = mode >= kCreditModes - 1 || mode < 0 ? std::int16_t(0) : std::int16_t(mode + 1);
-    ui::sprint_number(A, credit_pair(m), &station::pluact);
-    ui::line_current(A);
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyEnter) {
-    send_credit();
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
+  ui::keys(
+      ui::edit_number(credit_pair(m), &station::pluact),
+      [] {
+        send_credit();
+        return true;
+      },
+      [&](int step) {
+        std::int16_t& mode = station::t600mode;
+        if (step < 0)
+          mode = mode <= 0 ? std::int16_t(kCreditModes - 1) : std::int16_t(mode - 1);
+        else
+          mode = mode >= kCreditModes - 1 || mode < 0 ? std::int16_t(0) : std::int16_t(mode + 1);
+        ui::sprint_number(A, credit_pair(m), &station::pluact);
+        ui::line_current(A);
+        return true;
+      });
 }
 
 }  // namespace

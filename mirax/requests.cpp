@@ -27,16 +27,16 @@ const char* record(char letter, std::int16_t first, std::int16_t waiter) {
 // The table is cleared (waiter 0) and opened again for the waiter; the
 // device's answer to the first record comes in between.
 void tiopen_input(const MENDEF* m) {
-  const std::int16_t ev = ui::edit_number(&m->text[m->par], &station::tisact);
-  if (ev != console::kKeyEnter) {
-    console::ungetf(ev);
-    return;
-  }
-  own_exchange();
-  send(record('@', station::tisact, 0));
-  serial::readuart();  // the answer, or a key, which stays for the menu
-  send(record('@', station::tisact, station::kelact));
-  console::ungetf(console::kEvRedraw);
+  ui::keys(
+      ui::edit_number(&m->text[m->par], &station::tisact),
+      [] {
+        own_exchange();
+        send(record('@', station::tisact, 0));
+        serial::readuart();  // the answer, or a key, which stays for the menu
+        send(record('@', station::tisact, station::kelact));
+        return true;
+      },
+      ui::no_arrow);
 }
 
 // Credit mode 1 cancels, 0 counts up. The mode is shared with lines that use
@@ -46,30 +46,30 @@ std::int16_t cancel() { return station::t600mode & 1; }
 const char* const* credit_pair(const MENDEF* m) { return &m->text[m->par + 2 * cancel()]; }
 
 void credit_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = ui::edit_number(credit_pair(m), &station::pluact);
-  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    station::t600mode = std::int16_t(cancel() ^ 1);
-    ui::sprint_number(A, credit_pair(m), &station::pluact);
-    ui::line_current(A);
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyEnter) {
-    own_exchange();
-    send(record(cancel() != 0 ? 'S' : 'K', station::pluact, station::kelact));
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
+  ui::keys(
+      ui::edit_number(credit_pair(m), &station::pluact),
+      [] {
+        own_exchange();
+        send(record(cancel() != 0 ? 'S' : 'K', station::pluact, station::kelact));
+        return true;
+      },
+      [&](int) {
+        station::t600mode = std::int16_t(cancel() ^ 1);
+        ui::sprint_number(A, credit_pair(m), &station::pluact);
+        ui::line_current(A);
+        return true;
+      });
 }
 
 void tagclr_input() {
-  const std::int16_t ev = station::ttst();
-  if (ev != console::kKeyEnter) {
-    console::ungetf(ev);
-    return;
-  }
-  own_exchange();
-  send("CYZ");
-  console::ungetf(console::kEvRedraw);
+  ui::keys(
+      station::ttst(),
+      [] {
+        own_exchange();
+        send("CYZ");
+        return true;
+      },
+      ui::no_arrow);
 }
 
 }  // namespace

@@ -36,34 +36,34 @@ void send_credit() {
 }
 
 void credit_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = ui::edit_number(credit_pair(m), &station::pluact);
-  if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    station::t600mode = static_cast<std::int16_t>(1 - credit_mode());
-    ui::sprint_number(A, credit_pair(m), &station::pluact);
-    ui::line_current(A);
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyEnter) {
-    send_credit();
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
+  ui::keys(
+      ui::edit_number(credit_pair(m), &station::pluact),
+      [] {
+        send_credit();
+        return true;
+      },
+      [&](int) {
+        station::t600mode = static_cast<std::int16_t>(1 - credit_mode());
+        ui::sprint_number(A, credit_pair(m), &station::pluact);
+        ui::line_current(A);
+        return true;
+      });
 }
 
 void clear_input(char* A, const MENDEF* m) {
-  const std::int16_t ev = station::ttst();
-  if (ev == console::kKeyEnter) {
-    std::snprintf(station::tbuff, sizeof station::tbuff, "%s", tx_t600cms[clear_mode()]);
-    serial::tx_lsv2(station::tbuff);
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    station::monact = station::monact == 0 ? 1 : 0;
-    ui::copy_line(A, m->text[clear_mode()]);
-    ui::line_current(A);
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
+  ui::keys(
+      station::ttst(),
+      [] {
+        std::snprintf(station::tbuff, sizeof station::tbuff, "%s", tx_t600cms[clear_mode()]);
+        serial::tx_lsv2(station::tbuff);
+        return true;
+      },
+      [&](int) {
+        station::monact = station::monact == 0 ? 1 : 0;
+        ui::copy_line(A, m->text[clear_mode()]);
+        ui::line_current(A);
+        return true;
+      });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "console/keys.h"
 #include "ui/menu.h"
 
 namespace ui {
@@ -24,6 +25,23 @@ std::int16_t act(std::int8_t cntr, Text&& text, Input&& input) {
       return 0;
   }
 }
+
+// What a line does with the event that ended its wait: Enter runs `enter`,
+// Left and Right run `arrow` with -1 or +1. Each returns whether it took the
+// key; then the redraw code goes back to the main loop, else the event itself.
+template <class Enter, class Arrow>
+void keys(std::int16_t ev, Enter&& enter, Arrow&& arrow) {
+  bool took = false;
+  if (ev == console::kKeyEnter)
+    took = enter();
+  else if (ev == console::kKeyLeft || ev == console::kKeyRight)
+    took = arrow(ev == console::kKeyRight ? 1 : -1);
+  console::ungetf(took ? console::kEvRedraw : ev);
+}
+
+// For keys(): a line that takes no Enter, or no arrow.
+inline bool no_enter() { return false; }
+inline bool no_arrow(int) { return false; }
 
 // A text into a line buffer (kLineSize bytes), cut if longer.
 void copy_line(char* A, const char* text);

@@ -15,21 +15,23 @@ void text(char* A, const MENDEF* m) {
   copy_line(A, m->text[m->par + k]);
 }
 
+// The arrows are taken on every such line; only the bon query (par 0)
+// switches the mode.
 void input(char* A, const MENDEF* m, std::int16_t mode, void (*send)(const MENDEF* m)) {
-  const std::int16_t ev = station::ttst();
-  if (ev == console::kKeyEnter) {
-    send(m);
-    console::ungetf(console::kEvRedraw);
-  } else if (ev == console::kKeyLeft || ev == console::kKeyRight) {
-    if (m->par == 0) {
-      station::switch_auto(mode);
-      text(A, m);
-      line_current(A);
-    }
-    console::ungetf(console::kEvRedraw);
-  } else {
-    console::ungetf(ev);
-  }
+  keys(
+      station::ttst(),
+      [&] {
+        send(m);
+        return true;
+      },
+      [&](int) {
+        if (m->par == 0) {
+          station::switch_auto(mode);
+          text(A, m);
+          line_current(A);
+        }
+        return true;
+      });
 }
 
 }  // namespace

@@ -57,20 +57,6 @@ bool parse_port(std::string_view value, PortWiring& wiring) {
   return false;
 }
 
-std::string shown(const PortWiring& w) {
-  switch (w.kind) {
-    case Kind::None:
-      return "none";
-    case Kind::Pty:
-      return "pty:" + w.path;
-    case Kind::Sim:
-      return "sim:" + w.path;
-    case Kind::Device:
-      break;
-  }
-  return w.path;
-}
-
 std::string com_name(int com) { return "COM" + std::to_string(com); }
 
 // One spelling for every way of writing the same place: the directory
@@ -112,8 +98,8 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
   if (place_of(a.path) == place_of(b.path)) {
     error = a.path == b.path && a.kind == b.kind
-                ? both + " both use " + shown(a)
-                : both + " name the same path ('" + shown(a) + "' and '" + shown(b) + "')";
+                ? both + " both use " + spelled(a)
+                : both + " name the same path ('" + spelled(a) + "' and '" + spelled(b) + "')";
     return true;
   }
   if (a.kind == Kind::Device && b.kind == Kind::Device) {
@@ -181,8 +167,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       }
     }
     if (given[index]) {
-      error = com_name(com) + " is given twice ('" + shown(options.com[index]) + "' and '" +
-              shown(wiring) + "')";
+      error = com_name(com) + " is given twice ('" + spelled(options.com[index]) + "' and '" +
+              spelled(wiring) + "')";
       return false;
     }
     given[index] = true;
@@ -262,8 +248,22 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
       line = SimLine::open(simulator_path(), words_of(wiring.path), sim_log, why);
       break;
   }
-  if (!line) error = com_name(com) + ": " + shown(wiring) + ": " + why;
+  if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;
   return line;
+}
+
+std::string spelled(const PortWiring& w) {
+  switch (w.kind) {
+    case Kind::None:
+      return "none";
+    case Kind::Pty:
+      return "pty:" + w.path;
+    case Kind::Sim:
+      return "sim:" + w.path;
+    case Kind::Device:
+      break;
+  }
+  return w.path;
 }
 
 }  // namespace platform::host

@@ -16,6 +16,10 @@ struct PortWiring {
   std::string path;
 };
 
+// The wiring as it is written on the command line: "none", "pty:PATH",
+// "sim:FAMILY ..." or the device path.
+std::string spelled(const PortWiring& wiring);
+
 struct Options {
   std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
   std::string sim_log;            // where simulated devices write; empty: nowhere
