@@ -1,15 +1,21 @@
 """Nothing from outside freezes, hijacks or breaks the running station.
 
 Each running case has one shape: the wiring it starts with, what is done to
-it while it runs, and what must hold afterwards. The command line cases are
-a table of arguments and the exact error."""
+it while it runs, and what must hold afterwards. Ctrl-Z runs under a shell
+of the test's own, with job control. The command line cases are a table of
+arguments and the exact error."""
 
 import contextlib
+import fcntl
 import os
+import select
 import signal
+import struct
 import subprocess
+import sys
 import tempfile
 import termios
+import threading
 import time
 import tty
 import unittest
@@ -224,6 +230,153 @@ class Running(unittest.TestCase):
                     st.wait_for_text(" MENUE ")
                     poke(st, ctx)
                     expect(self, st, ctx)
+
+
+# -- job control -------------------------------------------------------------------
+
+# A shell for one job, run as its own process: a new session whose
+# controlling terminal is the given pseudo-terminal, the station the
+# foreground process group in it. (In tmux the pane's process group is
+# orphaned, and the kernel discards Ctrl-Z there.) It says on stdout when
+# the job stops and when it exits; a line on stdin puts a stopped job back
+# in the foreground and continues it.
+JOB_SHELL = r"""
+import os, signal, sys, time
+terminal, argv = sys.argv[1], sys.argv[2:]
+os.setsid()
+fd = os.open(terminal, os.O_RDWR)  # the session's controlling terminal
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    while os.tcgetpgrp(fd) != os.getpid():
+        time.sleep(0.01)
+    for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+        signal.signal(sig, signal.SIG_DFL)
+    for i in range(3):
+        os.dup2(fd, i)
+    os.execv(argv[0], argv)
+os.setpgid(pid, pid)
+os.tcsetpgrp(fd, pid)
+print("started", pid, flush=True)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        os.tcsetpgrp(fd, os.getpgrp())
+        print("stopped", os.WSTOPSIG(status), flush=True)
+        sys.stdin.readline()
+        os.tcsetpgrp(fd, pid)
+        os.killpg(pid, signal.SIGCONT)
+    else:
+        print("exited", os.waitstatus_to_exitcode(status), flush=True)
+        break
+"""
+
+
+class Job:
+    """The station as the foreground job of a terminal of the test's own: its
+    output collected, its shell's reports read line by line."""
+
+    def __init__(self, ctx, args):
+        self.master, slave = os.openpty()  # cooked, as a new terminal is
+        ctx.stack.callback(_close_quietly, self.master)
+        self.terminal = os.ttyname(slave)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 80, 0, 0))
+        self.slave = slave  # kept open to read the terminal's settings
+        ctx.stack.callback(_close_quietly, slave)
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        env = dict(os.environ, TERM="xterm")
+        self.shell = subprocess.Popen(
+            [sys.executable, "-c", JOB_SHELL, self.terminal, BINARY, *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+        ctx.stack.callback(self._end)
+        word, pid = self.report()
+        assert word == "started", word
+        self.pid = int(pid)
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.output += data
+
+    def _end(self):
+        if self.shell.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.pid, signal.SIGKILL)
+            self.shell.kill()
+        self.shell.wait()
+        self.shell.stdin.close()
+        self.shell.stdout.close()
+
+    def report(self, timeout=10):
+        ready, _, _ = select.select([self.shell.stdout], [], [], timeout)
+        if not ready:
+            raise TimeoutError("the job's shell said nothing in %.0f s" % timeout)
+        return self.shell.stdout.readline().split()
+
+    def mark(self):
+        with self.lock:
+            return len(self.output)
+
+    def drawn_since(self, mark, *texts, timeout=10):
+        """Waits until every text was written to the terminal after mark."""
+        def all_there():
+            with self.lock:
+                shown = bytes(self.output[mark:])
+            return all(t.encode() in shown for t in texts)
+        harness.wait_until(all_there, timeout, what="%s on the terminal" % (texts,))
+
+    def settings(self):
+        return termios.tcgetattr(self.slave)
+
+
+def flow_control(attrs):
+    return bool(attrs[0] & termios.IXON)
+
+
+class JobControl(unittest.TestCase):
+    def test_ctrl_z_suspends_and_resumes_with_a_redraw_and_no_flow_control(self):
+        with Context(self) as ctx:
+            link = ctx.path("com2")
+            job = Job(ctx, ["--com2", "pty:" + link])
+            harness.wait_until(lambda: os.path.islink(link), what="the COM2 link")
+            peer = os.open(link, os.O_RDWR | os.O_NOCTTY)
+            ctx.stack.callback(_close_quietly, peer)
+            tty.setraw(peer, termios.TCSANOW)
+            job.drawn_since(0, " MENUE ", " MELDUNG ")
+            running = job.settings()
+            self.assertFalse(flow_control(running))
+
+            os.write(job.master, b"\x1a")  # Ctrl-Z
+            self.assertEqual(job.report(), ["stopped", str(int(signal.SIGTSTP))])
+            stopped = job.settings()
+            self.assertTrue(stopped[3] & termios.ICANON and stopped[3] & termios.ECHO,
+                            "the terminal was not given back to the shell")
+            self.assertTrue(flow_control(stopped), "the shell's own settings are back")
+
+            mark = job.mark()
+            job.shell.stdin.write("\n")
+            job.shell.stdin.flush()
+            job.drawn_since(mark, " EMPFANG ", " SENDEN ", " MELDUNG ", " MENUE ")
+            self.assertEqual(job.settings(), running)
+            # Ctrl-S still stops nothing: what the line brings is drawn.
+            os.write(job.master, b"\x13")
+            mark = job.mark()
+            os.write(peer, b"NACH DEM HALT")
+            job.drawn_since(mark, "NACH DEM HALT")
+
+            os.kill(job.pid, signal.SIGTERM)
+            self.assertEqual(job.report(), ["exited", "0"])
+            self.assertFalse(os.path.lexists(link))
 
 
 # -- the command line ------------------------------------------------------------
