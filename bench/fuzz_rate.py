@@ -7,7 +7,9 @@ BUILD_DIR is a build made with -DPRUEFPLATZ_FUZZ=ON. Each target runs alone
 for SECONDS (default 30) from its seed corpus into a scratch corpus, pinned
 to one core; the figure is libFuzzer's count of executed inputs divided by
 the time. The goal is at least 5000 a second. FUZZ_RATE_CORE chooses the
-core (default 0); on a shared machine take one that is idle."""
+core (default 0); on a shared machine take one that is idle. FUZZ_RATE_SEEDS
+names a folder with a corpus per target (e.g. a long run's) to start from
+instead of the seeds: the rate once inputs have grown."""
 
 import os
 import re
@@ -27,12 +29,13 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     targets = sys.argv[3:] or sorted(os.listdir(os.path.join(root, "fuzz", "corpus")))
     core = os.environ.get("FUZZ_RATE_CORE", "0")
+    seeds = os.environ.get("FUZZ_RATE_SEEDS", os.path.join(root, "fuzz", "corpus"))
     print("%-16s %10s %10s" % ("target", "runs", "runs/s"))
     below = 0
     for t in targets:
         with tempfile.TemporaryDirectory() as scratch:
             cmd = ["taskset", "-c", core, os.path.join(build, "fuzz", "fuzz_" + t), scratch,
-                   os.path.join(root, "fuzz", "corpus", t), "-max_total_time=%d" % seconds,
+                   os.path.join(seeds, t), "-max_total_time=%d" % seconds,
                    "-print_final_stats=1", "-artifact_prefix=" + scratch + "/"]
             start = time.monotonic()
             p = subprocess.run(cmd, capture_output=True, text=True)

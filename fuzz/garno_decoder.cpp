@@ -23,6 +23,9 @@
 #include "support.h"
 #include "tolv/tolv.h"
 
+const std::size_t fuzz::kLongestInput =
+    512;  // some twenty messages, long reports from their repeats
+
 namespace {
 
 constexpr const char* kTypes[] = {"05", "07", "13", "19", "21"};

@@ -19,6 +19,8 @@
 #include "station/state.h"
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 512;  // a dozen runs and more
+
 namespace {
 
 constexpr std::size_t kLongestRun = 40;

@@ -9,6 +9,8 @@
 #include "platform/host/cp437.h"
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   platform::host::KeyDecoder keys;

@@ -14,6 +14,8 @@
 #include "serial/lsv2.h"
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 4096;  // the longest block and what comes around it
+
 namespace {
 
 constexpr std::size_t kGuard = 64;

@@ -5,6 +5,8 @@
 #include "app/main.h"
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 512;  // some two hundred steps
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   fuzz::Run run(&in, false);  // app::main starts the station itself

@@ -15,6 +15,8 @@
 #include "station/state.h"
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 512;  // some thirty records
+
 namespace {
 
 bool in_record_set(char c) { return (c >= '0' && c <= '9') || std::strchr("E@KSCYZ", c); }

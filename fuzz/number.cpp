@@ -1,18 +1,22 @@
-// Number fields: the formatter with any tag, line format, value and buffer
-// size, and the editor with any keys. Checked: the text ends inside its
-// buffer and nothing is written past it; for the program's own formats the
-// text is what printf makes of the value; the editor stores only as many
-// bytes as the field is wide, never more digits than the tag allows and
-// never more than the width holds, and returns the key that ended it.
+// Number fields: the formatter with any tag, line format (widths of up to
+// two digits, as the program has them), value and buffer size, and the
+// editor with any keys. Checked: the text ends inside its buffer and
+// nothing is written past it; for the program's own formats the text is
+// what printf makes of the value; the editor stores only as many bytes as
+// the field is wide, never more digits than the tag allows and never more
+// than the width holds, and returns the key that ended it.
 #include "ui/number.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "console/keys.h"
 #include "support.h"
+
+const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default; inputs stay short
 
 namespace {
 
@@ -34,6 +38,21 @@ constexpr Format kFormats[] = {
     {"", "%x %X %o %i", false},
 };
 
+// Widths and precisions as the program's formats have them, of at most
+// two digits: a width of millions only makes printf slow.
+std::string at_most_two_digits(const std::string& format) {
+  std::string out;
+  for (char c : format) {
+    const std::size_t n = out.size();
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && n >= 2 && std::isdigit(static_cast<unsigned char>(out[n - 1])) &&
+        std::isdigit(static_cast<unsigned char>(out[n - 2])))
+      continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
 constexpr std::size_t kGuard = 16;
 constexpr unsigned char kFill = 0x5A;
 
@@ -52,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tag = in.bytes(in.byte() % 6);
     line = in.bytes(in.byte() % 40);
     tag = tag.c_str();  // as a C string: up to the first NUL
-    line = line.c_str();
+    line = at_most_two_digits(line.c_str());
   }
   const char* txt[2] = {tag.c_str(), line.c_str()};
 

@@ -9,6 +9,8 @@
 
 #include "support.h"
 
+const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default
+
 namespace {
 
 using Kind = platform::host::PortWiring::Kind;

@@ -309,9 +309,20 @@ void start_station() {
 
 }  // namespace fuzz
 
-// Every target's start: the machine made and the station started once, so
-// that the frame to compare with is known.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// Every target's start: its longest input as -max_len unless one is given;
+// the machine made and the station started once, so that the frame to
+// compare with is known.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  static std::string max_len = "-max_len=" + std::to_string(fuzz::kLongestInput);
+  args.assign(*argv, *argv + *argc);
+  if (std::none_of(args.begin(), args.end(),
+                   [](const char* a) { return std::strncmp(a, "-max_len=", 9) == 0; })) {
+    args.push_back(max_len.data());
+    *argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    *argv = args.data();
+  }
   fuzz::Run run;
   return 0;
 }

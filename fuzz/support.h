@@ -17,6 +17,11 @@
 
 namespace fuzz {
 
+// The longest input worth running, defined by every target: beyond it an
+// input only takes longer (the fuzzer's inputs grow to 4096 bytes
+// otherwise). It is the fuzzer's -max_len unless the command line gives one.
+extern const std::size_t kLongestInput;
+
 // A broken invariant: said on stderr, then a crash that the fuzzer records.
 [[noreturn]] void fail(const char* what, const std::string& detail = {});
 #define FUZZ_CHECK(cond, ...)                                    \

@@ -15,6 +15,8 @@
 #include "support.h"
 #include "tolv/tolv.h"
 
+const std::size_t fuzz::kLongestInput = 512;  // a few long messages or many short ones
+
 namespace {
 
 bool hex_pairs(const std::string& s) {
