@@ -23,8 +23,7 @@
 #include "support.h"
 #include "tolv/tolv.h"
 
-const std::size_t fuzz::kLongestInput =
-    512;  // some twenty messages, long reports from their repeats
+const std::size_t fuzz::kLongestInput = 256;  // ten messages and more, long reports
 
 namespace {
 

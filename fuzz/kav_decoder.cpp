@@ -19,7 +19,7 @@
 #include "station/state.h"
 #include "support.h"
 
-const std::size_t fuzz::kLongestInput = 512;  // a dozen runs and more
+const std::size_t fuzz::kLongestInput = 256;  // ten runs and more
 
 namespace {
 

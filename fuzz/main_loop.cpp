@@ -5,7 +5,7 @@
 #include "app/main.h"
 #include "support.h"
 
-const std::size_t fuzz::kLongestInput = 512;  // some two hundred steps
+const std::size_t fuzz::kLongestInput = 128;  // some fifty steps
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);

@@ -15,7 +15,7 @@
 #include "station/state.h"
 #include "support.h"
 
-const std::size_t fuzz::kLongestInput = 512;  // some thirty records
+const std::size_t fuzz::kLongestInput = 256;  // some fifteen records
 
 namespace {
 

@@ -84,12 +84,55 @@ std::uint8_t check_character(const std::string& text) {
   return c;
 }
 
+// Cells y, x .. x + n - 1 (from 0) of one row.
+struct Span {
+  std::size_t y, x, n;
+};
+
 struct Frame {
   bool taken = false;
-  std::vector<std::pair<std::size_t, std::size_t>> fixed;  // rows and columns outside the windows
   platform::Video video;
 };
 Frame g_frame;
+
+// The runs of cells outside a set of windows (bit i: window i), each set's
+// made once: the windows never move.
+const std::vector<Span>& outside(unsigned windows) {
+  static std::array<std::vector<Span>, 16> spans;
+  static std::array<bool, 16> made{};
+  std::vector<Span>& out = spans[windows];
+  if (made[windows]) return out;
+  made[windows] = true;
+  for (int y = 1; y <= platform::kMaxRows; ++y) {
+    for (int x = 1; x <= platform::kColumns; ++x) {
+      bool inside = false;
+      for (unsigned i = 0; i < std::size(console::wind); ++i) {
+        const console::WINCOL& w = console::wind[i];
+        inside = inside || ((windows >> i & 1) && x >= w.l && x <= w.r && y >= w.t && y <= w.b);
+      }
+      if (inside) continue;
+      const auto yy = static_cast<std::size_t>(y - 1), xx = static_cast<std::size_t>(x - 1);
+      if (!out.empty() && out.back().y == yy && out.back().x + out.back().n == xx) {
+        ++out.back().n;
+      } else {
+        out.push_back({yy, xx, 1});
+      }
+    }
+  }
+  return out;
+}
+
+// A run of cells that differs from `before`: its first such cell is named.
+// (memcmp: the fuzzer's hook on it returns at once when the bytes are equal.)
+void same_run(const platform::Video& now, const platform::Video& before, const Span& r) {
+  const platform::Cell* a = now.cells[r.y].data() + r.x;
+  const platform::Cell* b = before.cells[r.y].data() + r.x;
+  if (platform::same_cells(a, b, r.n)) return;
+  std::size_t i = 0;
+  while (a[i] == b[i]) ++i;
+  fail("nothing outside its windows changes",
+       "written at column " + std::to_string(r.x + i + 1) + ", line " + std::to_string(r.y + 1));
+}
 
 }  // namespace
 
@@ -290,18 +333,6 @@ void start_station() {
   if (!g_frame.taken) {
     g_frame.taken = true;
     g_frame.video = platform::video();
-    for (int y = 1; y <= platform::kMaxRows; ++y) {
-      for (int x = 1; x <= platform::kColumns; ++x) {
-        bool inside = false;
-        for (const console::WINCOL& w : console::wind) {
-          inside = inside || (x >= w.l && x <= w.r && y >= w.t && y <= w.b);
-        }
-        if (!inside) {
-          g_frame.fixed.emplace_back(static_cast<std::size_t>(y - 1),
-                                     static_cast<std::size_t>(x - 1));
-        }
-      }
-    }
   }
 }
 
@@ -334,42 +365,22 @@ Run::Run(Input* script, bool start) : m_(Machine::get()) {
   if (start) start_station();
 }
 
-Run::~Run() { m_.release(); }
-
-void check_frame() {
-  const platform::Video& v = platform::video();
-  FUZZ_CHECK(v.rows == g_frame.video.rows);
-  for (const auto& [y, x] : g_frame.fixed) {
-    FUZZ_CHECK(v.cells[y][x] == g_frame.video.cells[y][x],
-               "written outside the windows at column " + std::to_string(x + 1) + ", line " +
-                   std::to_string(y + 1));
-  }
+Run::~Run() {
+  m_.release();
+  // The menu's line stores, which a run ended in any menu leaves open.
+  for (ui::WINDEF& wd : ui::win) ui::drop_lines(wd);
+  ui::drop_lines(ui::TMPW);
 }
+
+void check_frame() { check_unchanged_outside(g_frame.video, {0, 1, 2, 3}); }
 
 void check_unchanged_outside(const platform::Video& before,
                              std::initializer_list<std::int16_t> windows) {
   const platform::Video& v = platform::video();
   FUZZ_CHECK(v.rows == before.rows);
-  auto fail_at = [](int x, int y) {
-    fail("unchanged outside",
-         "written at column " + std::to_string(x) + ", line " + std::to_string(y));
-  };
-  for (const auto& [y, x] : g_frame.fixed) {
-    if (!(v.cells[y][x] == before.cells[y][x])) fail_at(int(x) + 1, int(y) + 1);
-  }
-  for (std::int16_t i = 0; i < static_cast<std::int16_t>(std::size(console::wind)); ++i) {
-    if (std::find(windows.begin(), windows.end(), i) != windows.end()) continue;
-    const console::WINCOL& w = console::wind[i];
-    for (int y = w.t; y <= w.b; ++y) {
-      const auto& now = v.cells[static_cast<std::size_t>(y - 1)];
-      const auto& was = before.cells[static_cast<std::size_t>(y - 1)];
-      const auto l = static_cast<std::size_t>(w.l - 1), n = static_cast<std::size_t>(w.r - w.l + 1);
-      if (platform::same_cells(now.data() + l, was.data() + l, n)) continue;
-      for (std::size_t x = l; x < l + n; ++x) {
-        if (!(now[x] == was[x])) fail_at(int(x) + 1, y);
-      }
-    }
-  }
+  unsigned set = 0;
+  for (std::int16_t i : windows) set |= 1u << i;
+  for (const Span& r : outside(set)) same_run(v, before, r);
 }
 
 void check_decoder_screen(const platform::Video& before, bool answered) {

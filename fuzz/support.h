@@ -118,8 +118,8 @@ class Machine {
 // One input's run: the machine made new with `script` played at the
 // station's waits (none: a wait past the end key ends the run) and, when
 // `start` is on, the station started. Its end frees what the run left in
-// the machine's queues, still inside the run, so that the fuzzer's leak
-// check has nothing to chase.
+// the machine's queues and the menu's line stores, still inside the run,
+// so that the fuzzer's leak check has nothing to chase.
 class Run {
  public:
   explicit Run(Input* script = nullptr, bool start = true);

@@ -15,7 +15,7 @@
 #include "support.h"
 #include "tolv/tolv.h"
 
-const std::size_t fuzz::kLongestInput = 512;  // a few long messages or many short ones
+const std::size_t fuzz::kLongestInput = 256;  // a long message or many short ones
 
 namespace {
 

@@ -8,6 +8,7 @@ arguments and the exact error."""
 import contextlib
 import fcntl
 import os
+import re
 import select
 import signal
 import struct
@@ -273,6 +274,9 @@ while True:
 """
 
 
+ESCAPE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[()][0-9A-Za-z]|[=>])")
+
+
 class Job:
     """The station as the foreground job of a terminal of the test's own: its
     output collected, its shell's reports read line by line."""
@@ -328,10 +332,11 @@ class Job:
             return len(self.output)
 
     def drawn_since(self, mark, *texts, timeout=10):
-        """Waits until every text was written to the terminal after mark."""
+        """Waits until every text was written to the terminal after mark; a
+        text drawn in two frames has escape sequences between its parts."""
         def all_there():
             with self.lock:
-                shown = bytes(self.output[mark:])
+                shown = ESCAPE.sub(b"", bytes(self.output[mark:]))
             return all(t.encode() in shown for t in texts)
         harness.wait_until(all_there, timeout, what="%s on the terminal" % (texts,))
 
