@@ -208,12 +208,112 @@ def notice_wraps_expect(t, st, ctx):
                   "Das Terminal ist zu klein: 80 x 50 Zeichen n\u00f6tig, jetzt 30 x 20.")
 
 
+class Flood:
+    """Bytes into a line end with no gap, as fast as it takes them: yes(1)
+    writing into it, until stopped."""
+
+    def __init__(self, fd):
+        self.proc = subprocess.Popen(["yes", "FLUT"], stdout=fd, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def full_speed_poke(st, ctx):
+    st.set_baud(harness.FULL_SPEED)
+
+
+def flood_poke(st, ctx):
+    full_speed_poke(st, ctx)
+    ctx.flood = Flood(st.peer_fd)
+    time.sleep(1.0)  # the flood under way
+
+
+def flood_expect(t, st, ctx):
+    try:
+        start = time.monotonic()
+        st.keys("Escape")
+        st.wait_for_text("ABBRUCH", timeout=1.0)  # Esc in the top menu asks to end
+        t.assertLess(time.monotonic() - start, 1.0)
+        start = time.monotonic()
+        st.signal(signal.SIGTERM)
+        t.assertEqual(st.wait_exit(timeout=1.0), 0)
+        t.assertLess(time.monotonic() - start, 1.0)
+    finally:
+        ctx.flood.stop()  # before the station's end closes the link
+
+
+def unused_port_wiring(ctx):
+    ctx.com1 = ctx.path("com1")
+    return dict(args=["--com1", "pty:" + ctx.com1])
+
+
+def unused_port_poke(st, ctx):
+    harness.wait_until(lambda: os.path.islink(ctx.com1), what="the COM1 link")
+    fd = os.open(ctx.com1, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    ctx.stack.callback(_close_quietly, fd)
+    tty.setraw(fd, termios.TCSANOW)
+    ctx.flood = Flood(fd)  # COM1 is wired, COM2 is the port in use
+    ctx.stack.callback(ctx.flood.stop)
+    time.sleep(0.5)
+
+
+def com3_wiring(ctx):
+    return dict(args=["--com3", "pty:" + ctx.path("com3")])
+
+
+def switched_away_poke(st, ctx):
+    ctx.flood = Flood(st.peer_fd)
+    time.sleep(0.5)
+    st.keys("Home", "Right")  # PC-COM from 2 to 3; the peer on COM2 goes on sending
+    st.wait_for_text("PC-COM:            3", where=harness.MENU)
+    time.sleep(0.5)
+
+
+def idle_while_flooded_expect(t, st, ctx):
+    try:
+        pid = st.pid()
+        before = cpu_seconds(pid)
+        time.sleep(2.0)
+        t.assertLess(cpu_seconds(pid) - before, 0.1, "CPU seconds in 2 s")
+    finally:
+        ctx.flood.stop()
+
+
+def block_protocol(st):
+    """The first ENQ on COM2 selects the block protocol and is not answered."""
+    st.send(ENQ)
+    st.wait_for_text(" 05", where=MESSAGES)
+
+
+def unused_port_expect(t, st, ctx):
+    pid = st.pid()
+    before = cpu_seconds(pid)
+    time.sleep(2.0)
+    t.assertLess(cpu_seconds(pid) - before, 0.1, "CPU seconds in 2 s")
+    block_protocol(st)  # COM2 is served meanwhile
+    st.lsv2_call(b"0019")
+
+
+def long_block_expect(t, st, ctx):
+    block_protocol(st)
+    st.lsv2_call(b"A" * 1995)  # written in one piece, acknowledged
+
+
 RUNNING = [
     # name, wiring (station arguments), poke (done while it runs), expect
     ("stale link now leading to a terminal in use", stale_link_wiring, stale_link_poke,
      stale_link_expect),
     ("Ctrl-S stops nothing", pty_wiring, ctrl_s_poke, ctrl_s_expect),
     ("the too-small notice wraps", pty_wiring, narrow_poke, notice_wraps_expect),
+    ("a gap-free flood keeps neither Esc nor SIGTERM out", pty_wiring, flood_poke, flood_expect),
+    ("bytes on a wired port not in use cost nothing", unused_port_wiring, unused_port_poke,
+     unused_port_expect),
+    ("bytes on the port switched away from cost nothing", com3_wiring, switched_away_poke,
+     idle_while_flooded_expect),
+    ("a block of 1995 characters in one piece is acknowledged", pty_wiring, full_speed_poke,
+     long_block_expect),
     ("SIGQUIT ends cleanly", device_and_link_wiring, signal_poke(signal.SIGQUIT),
      ended_cleanly_expect),
     ("SIGUSR1 ends cleanly", device_and_link_wiring, signal_poke(signal.SIGUSR1),
