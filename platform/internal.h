@@ -16,14 +16,21 @@ Pic8259& master_pic();
 Pic8259& slave_pic();
 // Gives the UARTs' interrupt outputs to the controllers when they changed.
 void update_irq_lines(bool force = false);
+void update_irq_line(int index);  // the same for one UART, after it was accessed
 // Moves due line bytes from the backends' queues into the UARTs and
-// delivers interrupts; no system call, nothing inside a handler.
-void pump_devices();
+// delivers interrupts; no system call, nothing inside a handler. Between
+// two characters there is nothing to do, and the many calls cost a test.
+extern bool g_nothing_to_pump;
+void pump_pending();
+inline void pump_devices() {
+  if (!g_nothing_to_pump) pump_pending();
+}
 void check_shutdown();  // throws Shutdown when asked to end (not inside a handler)
 bool in_handler();
 void note_activity();
-void note_clock_read();  // the program looked at the clock: it may wait on it
-void note_transmit();    // a UART handed a byte to its line
+void note_clock_read();   // the program looked at the clock: it may wait on it
+void note_transmit();     // a UART handed a byte to its line
+void note_uart_access();  // a UART's registers were accessed: its receiver may be free
 // The program read a line status register, the same value `repeats` times
 // in a row before. Wire time passes as for a program polling it: until a
 // busy holding register is empty; read again, until the shift register is;

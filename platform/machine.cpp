@@ -19,13 +19,14 @@ constexpr int kCascadeInput = 2;
 constexpr std::uint8_t kMasterVectorBase = 0x08;
 constexpr std::uint8_t kSlaveVectorBase = 0x70;
 constexpr std::int64_t kMs = 1'000'000;
-// A busy station presents at most once a frame. A frame that took long to
-// draw (a whole window scrolled) makes the next one wait longer, so that
-// drawing takes at most 1/kDrawShare of the time; a key brings the short
-// frame back.
+// A busy station presents at most once a frame. While bytes keep arriving,
+// a frame that took long to draw (a whole window scrolled) makes the next
+// one wait longer, so that drawing takes at most 1/kDrawShare of the time;
+// once the line has been quiet for a frame, or a key came, the short frame
+// holds again.
 constexpr std::int64_t kFrame = 16 * kMs;
-constexpr std::int64_t kDrawShare = 200;
-constexpr std::int64_t kLongestFrame = 64 * kMs;
+constexpr std::int64_t kDrawShare = 500;
+constexpr std::int64_t kLongestFrame = 250 * kMs;
 // With bytes queued the machine sleeps at most this long past the first one
 // due, then catches up with the line one character at a time. It never
 // sleeps past the last one queued, so an answer to it goes out on time.
@@ -62,6 +63,9 @@ struct Machine {
   // Wire time: moves only while the program waits, never ahead of the
   // clock, and may stay behind it while the machine catches up.
   std::int64_t wire = kUnpaced;
+  std::int64_t clock_seen = kNever;  // the fine clock when last read; it only moves on
+  std::int64_t coarse = kNever;      // the coarse clock in this call
+  bool coarse_valid = false;
   bool clock_read = false;  // since the last wait
   bool keys_ready = false;  // a wait saw the key source's descriptor readable
   std::int64_t last_key_poll = kNever;
@@ -69,7 +73,8 @@ struct Machine {
   bool presented = false;
   std::uint64_t presented_generation = 0;
   std::int64_t last_present = kNever;
-  std::int64_t frame = kFrame;  // the least time until the next present
+  std::int64_t frame = kFrame;         // the least time until the next present
+  std::int64_t last_arrival = kNever;  // wire time of the last byte a receiver took
 };
 
 // At namespace scope, so that the many calls of m() need no guard.
@@ -93,7 +98,21 @@ std::int64_t steady_now(bool coarse) {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-std::int64_t coarse_now() { return steady_now(true); }
+// Read once per keyboard call and once after each wait: a call takes
+// microseconds.
+std::int64_t coarse_now() {
+  if (!m().coarse_valid) {
+    m().coarse = steady_now(true);
+    m().coarse_valid = true;
+  }
+  return m().coarse;
+}
+void coarse_moved() { m().coarse_valid = false; }
+
+std::int64_t fine_now() {
+  m().clock_seen = detail::clock().nanoseconds();
+  return m().clock_seen;
+}
 
 bool video_changed_since_present() {
   return !m().presented || detail::video_state().generation != m().presented_generation;
@@ -110,7 +129,7 @@ void drop_bytes_on(int irq) {
 // Serves one interrupt if the flag and the controllers allow it.
 bool deliver_one() {
   if (!interrupts_enabled() || m().in_handler) return false;
-  if (m().master.irr() == 0 && m().slave.irr() == 0) return false;  // the usual case
+  if (m().master.irr() == 0 && m().slave.irr() == 0) return false;
   const int slave_request = m().slave.next_request();
   const int master_request =
       m().master.next_request(slave_request >= 0 ? std::uint8_t{1u << kCascadeInput} : 0);
@@ -169,8 +188,7 @@ Due wire_due() {
     const std::size_t queued = std::min<std::size_t>(l->queued(), 1u << 20);
     if (queued == 0) continue;
     const std::int64_t first = std::max(u.receive_due(), m().wire);
-    const std::int64_t last =
-        first + static_cast<std::int64_t>(queued - 1) * u.format().char_time_ns();
+    const std::int64_t last = first + static_cast<std::int64_t>(queued - 1) * u.char_time_ns();
     d.first = d.any ? std::min(d.first, first) : first;
     d.last = d.any ? std::min(d.last, last) : last;
     d.any = true;
@@ -179,7 +197,21 @@ Due wire_due() {
 }
 
 void advance_wire(std::int64_t t) {
-  if (t > m().wire) m().wire = t;
+  if (t > m().wire) {
+    m().wire = t;
+    detail::g_nothing_to_pump = false;
+  }
+}
+
+// No receiver can take a byte (each is full or its next byte not due) and
+// no request waits at the controllers. That lasts until a port access, a
+// wait, a change of an interrupt line or a reset.
+bool nothing_to_pump() {
+  if (m().master.irr() != 0 || m().slave.irr() != 0) return false;
+  for (const Uart8250& u : m().uarts) {
+    if (u.can_take(m().wire)) return false;
+  }
+  return true;
 }
 
 // The keys while a key can be taken; a line while its queue is empty and
@@ -236,6 +268,13 @@ std::int64_t timer_timeout() {
   return timeout;
 }
 
+// When the screen may next be presented: a frame after the last time, or
+// a short frame after it once the line has been quiet for as long.
+std::int64_t next_present() {
+  const std::int64_t quiet = std::max(m().last_present, m().last_arrival) + kFrame;
+  return std::min(m().last_present + m().frame, quiet);
+}
+
 void present_now() {
   if (!m().display) return;
   const Video& v = detail::video_state();
@@ -243,6 +282,7 @@ void present_now() {
   m().display->present(v);
   m().presented = true;
   m().presented_generation = v.generation;
+  coarse_moved();
   m().last_present = coarse_now();
   m().frame = std::clamp((steady_now(false) - start) * kDrawShare, kFrame, kLongestFrame);
 }
@@ -253,18 +293,32 @@ void present_now() {
 // tests) every wait presents.
 std::int64_t present_before_wait(std::int64_t timeout) {
   if (!m().display || !video_changed_since_present()) return timeout;
-  const std::int64_t since = coarse_now() - m().last_present;
-  if (m().wire == kUnpaced || since >= m().frame) {
+  const std::int64_t left = next_present() - coarse_now();
+  if (m().wire == kUnpaced || left <= 0) {
     present_now();
     return timeout;
   }
-  const std::int64_t left = m().frame - since;
   return timeout < 0 ? left : std::min(timeout, left);
 }
 
 void forget_wire_time() {
+  m().clock_seen = kNever;
+  m().last_arrival = kNever;
   m().wire = detail::clock().nanoseconds();
+  detail::g_nothing_to_pump = false;
   for (auto& u : m().uarts) u.forget_wire_time();
+}
+
+// Gives the controller input of COM port i (0..3) the level `irqs` has for it.
+void give_irq_level(std::size_t i, unsigned irqs) {
+  detail::g_nothing_to_pump = false;
+  const bool level = (irqs >> i) & 1u;
+  if (kComIrq[i] < 8) {
+    m().master.set_line(kComIrq[i], level);
+  } else {
+    // COM3 and COM4 share the input.
+    m().slave.set_line(kComIrq[i] - 8, (irqs & 0b1100u) != 0);
+  }
 }
 
 }  // namespace
@@ -292,6 +346,7 @@ void attach_line(int com, std::unique_ptr<LineBackend> backend) {
   m().uarts[i].attach(nullptr);
   m().lines[i] = std::move(backend);
   m().uarts[i].attach(m().lines[i].get());
+  detail::g_nothing_to_pump = false;
 }
 
 LineBackend* line(int com) {
@@ -349,6 +404,7 @@ bool in_handler() { return m().in_handler; }
 void note_activity() { ++m().activity; }
 void note_clock_read() { m().clock_read = true; }
 void note_transmit() { m().unflushed = true; }
+void note_uart_access() { g_nothing_to_pump = false; }
 KeySource* key_source() { return m().keys; }
 Clock& clock() { return m().clock ? *m().clock : default_clock(); }
 
@@ -360,30 +416,38 @@ void update_irq_lines(bool force) {
   }
   if (levels == m().irq_levels && !force) return;
   m().irq_levels = levels;
-  bool slave_line = false;
-  for (int i = 0; i < 4; ++i) {
-    const bool level = (levels >> i) & 1u;
-    if (kComIrq[i] < 8) {
-      m().master.set_line(kComIrq[i], level);
-    } else {
-      slave_line = slave_line || level;
-    }
-  }
-  m().slave.set_line(15 - 8, slave_line);
+  for (std::size_t i = 0; i < m().uarts.size(); ++i) give_irq_level(i, levels);
+}
+
+void update_irq_line(int index) {
+  const auto i = static_cast<std::size_t>(index);
+  const unsigned bit = 1u << i;
+  const unsigned levels = m().uarts[i].irq() ? (m().irq_levels | bit) : (m().irq_levels & ~bit);
+  if (levels == m().irq_levels) return;
+  m().irq_levels = levels;
+  give_irq_level(i, levels);
 }
 
 // Paced, each receiver takes at most one byte per wire time, so the loop
 // ends after a few rounds however fast the host delivers. Register writes
 // update the interrupt lines themselves; here only a taken byte does.
-void pump_devices() {
+bool g_nothing_to_pump = false;
+
+void pump_pending() {
   if (m().in_handler) return;
   const std::int64_t now = m().wire;
   for (;;) {
     bool took = false;
-    for (auto& u : m().uarts) took = u.take_from_line(now) || took;
-    if (took) update_irq_lines();
+    for (std::size_t i = 0; i < m().uarts.size(); ++i) {
+      if (m().uarts[i].take_from_line(now)) {
+        took = true;
+        m().last_arrival = now;
+        update_irq_line(static_cast<int>(i));
+      }
+    }
     if (!deliver_one() && !took) break;
   }
+  g_nothing_to_pump = nothing_to_pump();
 }
 
 void check_shutdown() {
@@ -391,6 +455,7 @@ void check_shutdown() {
 }
 
 void poll_keys() {
+  coarse_moved();
   flush_lines();
   KeySource* keys = m().keys;
   if (!keys || key_waiting()) return;
@@ -423,7 +488,7 @@ void empty_poll() {
 
 // A busy program still shows on screen now and then.
 void present_throttled() {
-  if (m().display && video_changed_since_present() && coarse_now() - m().last_present >= m().frame) {
+  if (m().display && video_changed_since_present() && coarse_now() >= next_present()) {
     present_now();
   }
 }
@@ -432,7 +497,8 @@ void idle_wait() {
   const Due due = wire_due();
   std::int64_t now = kUnpaced;
   if (m().wire != kUnpaced) {
-    now = clock().nanoseconds();
+    // Catching up, the clock was past the next byte when last read.
+    now = due.any && due.first <= m().clock_seen ? m().clock_seen : fine_now();
     if (due.any && due.first <= now) {
       // Behind the line: the next character is due already.
       advance_wire(due.first);
@@ -457,10 +523,11 @@ void idle_wait() {
       m().idler->idle(timeout, set);
     }
   }
+  coarse_moved();
   m().clock_read = false;
   after_wait(set);
   if (m().wire != kUnpaced) {
-    const std::int64_t after = clock().nanoseconds();
+    const std::int64_t after = fine_now();
     advance_wire(due.any && after >= due.first ? due.first : after);
   }
   poll_keys();
@@ -475,7 +542,7 @@ void line_status_read(const Uart8250& u, std::uint8_t value, int repeats) {
   if (!(value & kLsrThrEmpty) || (repeats >= 1 && !(value & kLsrTxEmpty))) {
     wait_for_transmitter(u);
   } else if (repeats >= 2) {
-    wait_wire(m().wire + u.format().char_time_ns());
+    wait_wire(m().wire + u.char_time_ns());
   }
 }
 
@@ -490,15 +557,16 @@ void wait_wire(std::int64_t target) {
     advance_wire(target);
     return;
   }
-  std::int64_t now = clock().nanoseconds();
+  std::int64_t now = target <= m().clock_seen ? m().clock_seen : fine_now();
   if (target > now) {
     const std::int64_t timeout = present_before_wait(target - now);
     WaitSet set;
     build_wait_set(set);
     flush_lines();
     if (m().idler) m().idler->pass(timeout, set);
+    coarse_moved();
     after_wait(set);
-    now = clock().nanoseconds();
+    now = fine_now();
   }
   advance_wire(std::min(target, now));
 }

@@ -14,6 +14,7 @@ struct Target {
   Uart8250* uart = nullptr;
   Pic8259* pic = nullptr;
   int offset = 0;
+  int index = 0;  // of the UART
 };
 
 // The last accesses when they read a line status register: the same value
@@ -26,16 +27,24 @@ struct StatusRead {
 StatusRead g_status;
 
 Target decode(std::uint16_t port) {
-  for (int i = 0; i < 4; ++i) {
-    if (port >= kComBase[i] && port < kComBase[i] + kUartPorts) {
-      return {&detail::uart(i), nullptr, port - kComBase[i]};
-    }
+  const int offset = port & (kUartPorts - 1);
+  switch (port - offset) {
+    case kComBase[0]:
+      return {&detail::uart(0), nullptr, offset, 0};
+    case kComBase[1]:
+      return {&detail::uart(1), nullptr, offset, 1};
+    case kComBase[2]:
+      return {&detail::uart(2), nullptr, offset, 2};
+    case kComBase[3]:
+      return {&detail::uart(3), nullptr, offset, 3};
+    default:
+      break;
   }
   if (port == kMasterPic || port == kMasterPic + 1) {
-    return {nullptr, &detail::master_pic(), port - kMasterPic};
+    return {nullptr, &detail::master_pic(), port - kMasterPic, 0};
   }
   if (port == kSlavePic || port == kSlavePic + 1) {
-    return {nullptr, &detail::slave_pic(), port - kSlavePic};
+    return {nullptr, &detail::slave_pic(), port - kSlavePic, 0};
   }
   return {};
 }
@@ -48,9 +57,14 @@ std::uint8_t inportb(std::uint16_t port) {
   // Unpaced, pumping first lets a polling reader see what a peer sent just
   // now; paced, bytes arrive only as wire time moves, and every wait pumps.
   if (platform::wire_time() == kUnpaced) detail::pump_devices();
-  const std::uint8_t v =
-      t.uart ? t.uart->read(t.offset, platform::wire_time()) : t.pic->read(t.offset);
-  detail::update_irq_lines();
+  std::uint8_t v = 0;
+  if (t.uart) {
+    v = t.uart->read(t.offset, platform::wire_time());
+    detail::note_uart_access();
+    detail::update_irq_line(t.index);
+  } else {
+    v = t.pic->read(t.offset);
+  }
   if (t.uart && t.offset == kUartLsr) {
     const bool same = g_status.uart == t.uart && g_status.value == v;
     g_status = {t.uart, v, same ? g_status.repeats + 1 : 0};
@@ -70,11 +84,13 @@ void outportb(std::uint16_t port, std::uint8_t value) {
   if (t.uart) {
     if (t.offset == kUartData) detail::note_transmit();  // a divisor write just flushes nothing
     t.uart->write(t.offset, value, platform::wire_time());
+    detail::note_uart_access();
+    detail::update_irq_line(t.index);
   } else {
     t.pic->write(t.offset, value);
+    // An init sequence clears a controller's inputs.
+    if (t.offset == 0 && (value & kPicIcw1)) detail::update_irq_lines(true);
   }
-  // An init sequence clears a controller's inputs.
-  detail::update_irq_lines(t.pic && t.offset == 0 && (value & kPicIcw1));
   detail::pump_devices();
 }
 

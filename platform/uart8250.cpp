@@ -14,6 +14,7 @@ void Uart8250::reset() {
   scr_ = 0;
   dll_ = 12;
   dlm_ = 0;
+  format_changed();
   forget_wire_time();
   told_format_.reset();
   tell_modem();
@@ -101,6 +102,7 @@ void Uart8250::write(int offset, std::uint8_t value, std::int64_t now) {
     case kUartData:
       if (dlab) {
         dll_ = value;
+        format_changed();
       } else {
         transmit(value, now);
       }
@@ -108,6 +110,7 @@ void Uart8250::write(int offset, std::uint8_t value, std::int64_t now) {
     case kUartIer:
       if (dlab) {
         dlm_ = value;
+        format_changed();
       } else {
         ier_ = value & kIerBits;
       }
@@ -116,6 +119,7 @@ void Uart8250::write(int offset, std::uint8_t value, std::int64_t now) {
       break;
     case kUartLcr:
       lcr_ = value;
+      format_changed();
       if (!(lcr_ & kLcrDlab)) tell_format();
       break;
     case kUartMcr:
@@ -139,7 +143,7 @@ void Uart8250::transmit(std::uint8_t byte, std::int64_t now) {
     // Written while the shift register is busy, the byte waits in the
     // holding register until it is free (nothing is overwritten).
     tx_start_ = std::max(now, tx_end_);
-    tx_end_ = tx_start_ + format().char_time_ns();
+    tx_end_ = tx_start_ + char_time_;
   }
   if (loopback()) {
     if (lsr_ & kLsrDataReady) lsr_ |= kLsrOverrun;
@@ -158,7 +162,7 @@ bool Uart8250::take_byte(std::int64_t now) {
   if (now != kUnpaced) {
     // Back to back the characters keep the line's cadence, even when the
     // machine looks a little late; after a pause one arrives when it comes.
-    const std::int64_t ct = format().char_time_ns();
+    const std::int64_t ct = char_time_;
     const std::int64_t arrived = rx_due_ > now - ct ? rx_due_ : now;
     rx_due_ = arrived + ct;
   }

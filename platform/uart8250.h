@@ -96,8 +96,10 @@ class Uart8250 {
   }
   // Moves one byte from the line into the receiver if it is free and the
   // byte is due; true if it did.
-  bool take_from_line(std::int64_t now = kUnpaced) {
-    return receiver_free() && (now == kUnpaced || now >= rx_due_) && take_byte(now);
+  bool take_from_line(std::int64_t now = kUnpaced) { return can_take(now) && take_byte(now); }
+  // The receiver is free and its next byte due, if the line has one.
+  bool can_take(std::int64_t now) const {
+    return receiver_free() && (now == kUnpaced || now >= rx_due_);
   }
   // Discards the received byte (an interrupt nobody serves).
   void drop_received() { lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady); }
@@ -119,6 +121,8 @@ class Uart8250 {
   std::uint64_t activity() const { return activity_; }
 
   LineFormat format() const;
+  // One character of the current format on the wire.
+  std::int64_t char_time_ns() const { return char_time_; }
 
  private:
   bool loopback() const { return (mcr_ & kMcrLoop) != 0; }
@@ -127,6 +131,7 @@ class Uart8250 {
   void transmit(std::uint8_t byte, std::int64_t now);
   void tell_format();
   void tell_modem();
+  void format_changed() { char_time_ = format().char_time_ns(); }
 
   std::uint8_t rbr_ = 0;
   std::uint8_t ier_ = 0;
@@ -143,6 +148,7 @@ class Uart8250 {
   bool told_dtr_ = false;
   bool told_rts_ = false;
   std::uint64_t activity_ = 0;
+  std::int64_t char_time_ = 0;
 
   static constexpr std::int64_t kLongAgo = std::numeric_limits<std::int64_t>::min();
   std::int64_t rx_due_ = kLongAgo;
