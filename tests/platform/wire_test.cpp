@@ -251,4 +251,54 @@ TEST_F(Wire, BusyStationPresentsOncePerFrameAndBeforeItSleeps) {
   set_display(nullptr);
 }
 
+// A frame that costs a millisecond to draw. While the flood lasts the next
+// frame waits up to a quarter of a second; once the line is quiet the last
+// change is on screen a short frame after the last byte.
+class SlowDisplay : public FrameLog {
+ public:
+  explicit SlowDisplay(Headless& h) : FrameLog(h), h_(h) {}
+  void present(const Video& v) override {
+    FrameLog::present(v);
+    h_.advance_line_clock(1'000'000);
+  }
+
+ private:
+  Headless& h_;
+};
+
+TEST_F(Wire, CostlyFramesAreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
+  SlowDisplay frames(h);
+  set_display(&frames);
+  open(1, 0x07);
+  h.peer(2).send(std::string(10000, 'x'));  // 955 ms on the line
+  std::size_t shown = 0;
+  while (shown < 10000) {
+    (void)kbhit();
+    for (; shown < g_arrivals.size(); ++shown) putch(g_arrivals[shown].byte);
+  }
+  const std::int64_t last_byte = g_arrivals.back().at;
+  ASSERT_GE(frames.at.size(), 3u) << "the flood still shows";
+  for (std::size_t i = 2; i < frames.at.size(); ++i) {
+    EXPECT_GE(frames.at[i] - frames.at[i - 1], 250'000'000) << "frame " << i;
+  }
+
+  std::int64_t up_to_date_at = -1;
+  h.on_idle = [&] {
+    if (frames.shown == video().generation) {
+      up_to_date_at = h.line_clock();
+      return false;
+    }
+    h.advance_line_clock(1'000'000);
+    return true;
+  };
+  EXPECT_THROW(
+      {
+        for (;;) (void)kbhit();
+      },
+      platform::testing::Stalled);
+  ASSERT_GE(up_to_date_at, 0);
+  EXPECT_LE(up_to_date_at - last_byte, 16'000'000 + 2'000'000) << "a short frame after the line";
+  set_display(nullptr);
+}
+
 }  // namespace
