@@ -1,5 +1,7 @@
 #include "platform/pic8259.h"
 
+#include <bit>
+
 namespace platform {
 
 namespace {
@@ -63,12 +65,13 @@ void Pic8259::set_line(int irq, bool level) {
 }
 
 int Pic8259::next_request(std::uint8_t live) const {
-  const std::uint8_t requests = static_cast<std::uint8_t>((irr_ | live) & ~imr_);
-  for (int i = 0; i < 8; ++i) {
-    if (isr_ & bit(i)) return -1;
-    if (requests & bit(i)) return i;
-  }
-  return -1;
+  const auto requests = static_cast<unsigned>((irr_ | live) & ~imr_);
+  // The highest priority is the lowest input: an input in service at or
+  // above the first request blocks it.
+  const unsigned either = requests | isr_;
+  if (either == 0) return -1;
+  const int first = std::countr_zero(either);
+  return (isr_ & bit(first)) ? -1 : first;
 }
 
 void Pic8259::acknowledge(int irq) {
@@ -77,12 +80,7 @@ void Pic8259::acknowledge(int irq) {
 }
 
 void Pic8259::end_of_interrupt() {
-  for (int i = 0; i < 8; ++i) {
-    if (isr_ & bit(i)) {
-      isr_ &= static_cast<std::uint8_t>(~bit(i));
-      return;
-    }
-  }
+  isr_ &= static_cast<std::uint8_t>(isr_ - 1);  // the highest-priority bit
 }
 
 }  // namespace platform
