@@ -38,6 +38,10 @@ class LineBackend {
   // Reads what the host has (a few KB at most) into the queue, without
   // waiting. The machine calls it when a wait found wait_fd() readable.
   virtual void fill() {}
+  // Reads more behind the bytes still queued, when the queue runs short,
+  // without waiting. The machine calls it after a long wait for the wire,
+  // so that a peer that keeps writing is read before the queue runs out.
+  virtual void top_up() {}
   // Bytes in the queue; no system call.
   virtual std::size_t queued() const = 0;
   // Next byte from the queue; no system call.
@@ -57,6 +61,8 @@ class LineBackend {
 class KeySource {
  public:
   virtual ~KeySource() = default;
+  // Becomes readable when keys arrive; -1 for none. Read once, when the
+  // source is set.
   virtual int wait_fd() const { return -1; }
   // Next key without waiting: 1..255 (code page 437) or 0x100 | scan code.
   virtual bool next_key(int& code) = 0;

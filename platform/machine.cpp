@@ -28,9 +28,13 @@ constexpr std::int64_t kFrame = 16 * kMs;
 constexpr std::int64_t kDrawShare = 500;
 constexpr std::int64_t kLongestFrame = 250 * kMs;
 // With bytes queued the machine sleeps at most this long past the first one
-// due, then catches up with the line one character at a time. It never
-// sleeps past the last one queued, so an answer to it goes out on time.
+// due, then catches up with the line one character at a time. It does not
+// sleep past the last one queued, so an answer to it goes out on time,
+// unless the peer keeps writing: after a wait of kTopUpChars or more the
+// queue is topped up, and while that keeps up with the line it streams and
+// the machine sleeps the whole lag.
 constexpr std::int64_t kMaxLag = kFrame;
+constexpr std::int64_t kTopUpChars = 16;
 // A key source with a descriptor is read at keyboard calls at most this
 // often, unless a wait saw its descriptor readable.
 constexpr std::int64_t kKeyPollInterval = 10 * kMs;
@@ -44,9 +48,11 @@ volatile std::sig_atomic_t g_shutdown = 0;
 struct Machine {
   std::array<Uart8250, 4> uarts;
   std::array<std::unique_ptr<LineBackend>, 4> lines;
+  std::array<bool, 4> streaming{};  // the last top-up brought more
   Pic8259 master{kMasterPowerOnMask};
   Pic8259 slave{kSlavePowerOnMask};
   KeySource* keys = nullptr;
+  int key_fd = -1;  // the key source's descriptor, fixed while it is set
   Display* display = nullptr;
   Clock* clock = nullptr;
   Idler* idler = nullptr;
@@ -186,14 +192,34 @@ Due wire_due() {
     const LineBackend* l = m().lines[i].get();
     if (!l || !u.receiver_free()) continue;
     const std::size_t queued = std::min<std::size_t>(l->queued(), 1u << 20);
-    if (queued == 0) continue;
+    if (queued == 0) {
+      m().streaming[i] = false;
+      continue;
+    }
     const std::int64_t first = std::max(u.receive_due(), m().wire);
-    const std::int64_t last = first + static_cast<std::int64_t>(queued - 1) * u.char_time_ns();
+    std::int64_t last = first + static_cast<std::int64_t>(queued - 1) * u.char_time_ns();
+    if (m().streaming[i]) last = std::max(last, first + kMaxLag);
     d.first = d.any ? std::min(d.first, first) : first;
     d.last = d.any ? std::min(d.last, last) : last;
     d.any = true;
   }
   return d;
+}
+
+// After a wait of `slept` for the wire, each line with bytes queued reads
+// what came meanwhile. It streams while that is at least half what the
+// line carries in the time: a burst's short tail is answered on time.
+void top_up_lines(std::int64_t slept) {
+  for (std::size_t i = 0; i < m().lines.size(); ++i) {
+    LineBackend* l = m().lines[i].get();
+    const std::int64_t char_time = m().uarts[i].char_time_ns();
+    if (!l || l->wait_fd() < 0 || slept < kTopUpChars * char_time) continue;
+    const std::size_t before = l->queued();
+    if (before == 0) continue;
+    l->top_up();
+    const auto added = static_cast<std::int64_t>(l->queued() - std::min(l->queued(), before));
+    m().streaming[i] = 2 * added * char_time >= slept;
+  }
 }
 
 void advance_wire(std::int64_t t) {
@@ -217,7 +243,7 @@ bool nothing_to_pump() {
 // The keys while a key can be taken; a line while its queue is empty and
 // its receiver free (a port nobody reads costs nothing however much waits).
 void build_wait_set(WaitSet& set) {
-  if (m().keys && !detail::key_waiting()) set.add(m().keys->wait_fd());
+  if (m().keys && !detail::key_waiting()) set.add(m().key_fd);
   for (std::size_t i = 0; i < m().lines.size(); ++i) {
     const LineBackend* l = m().lines[i].get();
     if (l && l->queued() == 0 && m().uarts[i].receiver_free()) set.add(l->wait_fd());
@@ -235,7 +261,7 @@ void flush_lines() {
 }
 
 void after_wait(const WaitSet& set) {
-  const int key_fd = m().keys ? m().keys->wait_fd() : -1;
+  const int key_fd = m().key_fd;
   for (int k = 0; k < set.count; ++k) {
     if (set.fd[k] == key_fd) {
       // A wait that watched the keys and saw none counts as a key poll.
@@ -345,6 +371,7 @@ void attach_line(int com, std::unique_ptr<LineBackend> backend) {
   const auto i = static_cast<std::size_t>(com - 1);
   m().uarts[i].attach(nullptr);
   m().lines[i] = std::move(backend);
+  m().streaming[i] = false;
   m().uarts[i].attach(m().lines[i].get());
   detail::g_nothing_to_pump = false;
 }
@@ -356,6 +383,7 @@ LineBackend* line(int com) {
 
 void set_key_source(KeySource* keys) {
   m().keys = keys;
+  m().key_fd = keys ? keys->wait_fd() : -1;
   m().keys_ready = false;
 }
 
@@ -459,7 +487,7 @@ void poll_keys() {
   flush_lines();
   KeySource* keys = m().keys;
   if (!keys || key_waiting()) return;
-  if (keys->wait_fd() >= 0 && !m().keys_ready && !keys->holding()) {
+  if (m().key_fd >= 0 && !m().keys_ready && !keys->holding()) {
     const std::int64_t now = coarse_now();
     if (now - m().last_key_poll < kKeyPollInterval) return;
     m().last_key_poll = now;
@@ -528,6 +556,7 @@ void idle_wait() {
   after_wait(set);
   if (m().wire != kUnpaced) {
     const std::int64_t after = fine_now();
+    if (due.any) top_up_lines(after - now);
     advance_wire(due.any && after >= due.first ? due.first : after);
   }
   poll_keys();

@@ -1,5 +1,5 @@
 // What the host has received on a line, read in bulk and handed to the UART
-// one byte at a time. It is filled only when empty, so a peer that writes
+// one byte at a time. It holds a few KB at most, so a peer that writes
 // faster than the line takes is held back by the kernel's buffer.
 #pragma once
 #include <array>
@@ -13,6 +13,9 @@ class LineQueue {
   enum class Read { Data, Nothing, Closed };
   // One read of what fits, when the queue is empty (else Data at once).
   Read fill(int fd);
+  // One read into the room behind the bytes still queued, when less than
+  // half the queue is left (else Data at once).
+  Read top_up(int fd);
   bool next(std::uint8_t& byte) {
     if (pos_ == len_) return false;
     byte = bytes_[pos_++];
@@ -22,6 +25,8 @@ class LineQueue {
   void clear() { pos_ = len_ = 0; }
 
  private:
+  Read read_more(int fd);
+
   std::array<std::uint8_t, 4096> bytes_{};
   std::size_t pos_ = 0, len_ = 0;
 };

@@ -15,6 +15,7 @@ class LineWrapper : public LineBackend {
 
   int wait_fd() const override { return inner_->wait_fd(); }
   void fill() override { inner_->fill(); }
+  void top_up() override { inner_->top_up(); }
   std::size_t queued() const override { return inner_->queued(); }
   bool receive(std::uint8_t& byte) override { return inner_->receive(byte); }
   void transmit(std::uint8_t byte) override { inner_->transmit(byte); }

@@ -32,6 +32,7 @@ class PtyLine : public LineBackend {
 
   int wait_fd() const override { return master_; }
   void fill() override { queue_.fill(master_); }
+  void top_up() override { queue_.top_up(master_); }
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   // Collected until flush(), then written in one piece. Nobody reading:

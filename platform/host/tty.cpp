@@ -179,8 +179,15 @@ void TtyLine::modem(bool dtr, bool rts) {
 }
 
 void TtyLine::fill() {
-  if (fd_ < 0) return;
-  if (queue_.fill(fd_) == LineQueue::Read::Closed) {
+  if (fd_ >= 0) read_result(queue_.fill(fd_));
+}
+
+void TtyLine::top_up() {
+  if (fd_ >= 0) read_result(queue_.top_up(fd_));
+}
+
+void TtyLine::read_result(LineQueue::Read r) {
+  if (r == LineQueue::Read::Closed) {
     // Hang-up: the line goes silent until the device is back.
     close_device();
     next_try_ = std::chrono::steady_clock::now() + kRetryInterval;

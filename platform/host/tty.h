@@ -31,6 +31,7 @@ class TtyLine : public LineBackend {
 
   int wait_fd() const override { return fd_; }
   void fill() override;
+  void top_up() override;
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   void transmit(std::uint8_t byte) override;
@@ -48,6 +49,7 @@ class TtyLine : public LineBackend {
  private:
   bool open_device(std::string& error, bool reopen);
   void close_device();
+  void read_result(LineQueue::Read r);  // a hang-up closes the device
   void apply_format();
   void apply_modem();
   int stuck_wait_ms() const;

@@ -130,6 +130,46 @@ TEST(PtyLine, AFastWriterIsHeldBackAndLosesNothing) {
   ::close(peer);
 }
 
+// A top-up reads behind the bytes still queued, and only once less than
+// half the queue is left, so a writer is still held back.
+TEST(PtyLine, ATopUpReadsBehindTheQueueOnceItRunsShort) {
+  TempDir dir;
+  std::string error;
+  auto line = PtyLine::open(dir / "com2", error);
+  ASSERT_TRUE(line) << error;
+  const int peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  termios t{};
+  ASSERT_EQ(::tcgetattr(peer, &t), 0);
+  ::cfmakeraw(&t);
+  ASSERT_EQ(::tcsetattr(peer, TCSANOW, &t), 0);
+  auto write_and_wait = [&](const std::string& bytes) {
+    ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    pollfd p{line->wait_fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  };
+  std::string sent;
+  for (int i = 0; sent.size() < 3000; ++i) sent += std::to_string(i) + ' ';
+  sent.resize(3000);
+  write_and_wait(sent);
+  line->fill();
+  const std::size_t first = line->queued();
+  ASSERT_GT(first, 2048u) << "the test needs a queue more than half full";
+
+  write_and_wait("tail");
+  line->top_up();
+  EXPECT_EQ(line->queued(), first) << "more than half left: nothing read";
+
+  std::string got;
+  std::uint8_t b;
+  while (line->queued() >= 2048 && line->receive(b)) got.push_back(static_cast<char>(b));
+  line->top_up();
+  EXPECT_EQ(line->queued(), first - got.size() + (3000 - first) + 4) << "read behind the queue";
+  while (line->receive(b)) got.push_back(static_cast<char>(b));
+  EXPECT_EQ(got, sent + "tail") << "in order, nothing lost";
+  ::close(peer);
+}
+
 TEST(PtyLine, OldLinkIsReplacedAnythingElseIsRefused) {
   TempDir dir;
   std::string error;

@@ -3,7 +3,9 @@
 // per byte, on the headless machine's wire clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,5 +302,85 @@ TEST_F(Wire, CostlyFramesAreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
   EXPECT_LE(up_to_date_at - last_byte, 16'000'000 + 2'000'000) << "a short frame after the line";
   set_display(nullptr);
 }
+
+// A line with a descriptor whose peer writes one character every
+// `write_ns` until `until`: each top-up (and each wait with the queue
+// empty, which watches the descriptor) brings what it wrote since.
+class StreamLine : public LineBackend {
+ public:
+  StreamLine(Headless& h, std::int64_t write_ns, std::int64_t until)
+      : h_(h), write_ns_(write_ns), until_(until) {}
+  int wait_fd() const override { return 99; }  // the headless idler polls nothing
+  std::size_t queued() const override { return queue_.size() - pos_; }
+  bool receive(std::uint8_t& b) override {
+    if (pos_ == queue_.size()) return false;
+    b = static_cast<std::uint8_t>(queue_[pos_++]);
+    return true;
+  }
+  void transmit(std::uint8_t) override {}
+  void top_up() override {
+    const std::int64_t n = (std::min(h_.line_clock(), until_) - written_at_) / write_ns_;
+    written_at_ += n * write_ns_;
+    queue_.append(static_cast<std::size_t>(n), 's');
+  }
+
+ private:
+  Headless& h_;
+  std::int64_t write_ns_, until_;
+  std::int64_t written_at_ = 0;
+  std::string queue_;
+  std::size_t pos_ = 0;
+};
+
+// A peer that keeps up with the line is read on the way, and the station
+// wakes once per lag (a frame), not once per piece it happened to read. A
+// slower one is not: no wait lasts a whole lag, so nothing it sends is held
+// back for one.
+struct StreamCase {
+  const char* name;
+  std::int64_t write_ns;       // the peer's pace
+  std::int64_t empty_wait_ns;  // a wait with the queue empty: what the peer wrote meanwhile
+  bool streams;
+};
+
+class StreamingPeer : public Wire, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamingPeer, IsReadOnTheWayWhenItKeepsUpWithTheLine) {
+  constexpr std::int64_t kUntil = 300'000'000, kLag = 16'000'000;
+  attach_line(2, std::make_unique<StreamLine>(h, GetParam().write_ns, kUntil));
+  auto& line = static_cast<StreamLine&>(*platform::line(2));
+  open(1, 0x07);
+  std::int64_t last_event = h.line_clock(), longest = 0;
+  int passes = 0;
+  h.on_pass = [&] {
+    ++passes;
+    longest = std::max(longest, h.line_clock() - last_event);
+    last_event = h.line_clock();
+  };
+  h.on_idle = [&] {
+    if (h.line_clock() >= kUntil) return false;
+    h.advance_line_clock(GetParam().empty_wait_ns);
+    last_event = h.line_clock();
+    line.top_up();
+    return true;
+  };
+  EXPECT_THROW(
+      {
+        for (;;) (void)kbhit();
+      },
+      platform::testing::Stalled);
+  EXPECT_EQ(g_arrivals.size(), static_cast<std::size_t>(kUntil / GetParam().write_ns));
+  if (GetParam().streams) {
+    EXPECT_LE(passes, kUntil / kLag + 4) << "a wake-up per lag";
+  } else {
+    EXPECT_LT(longest, kLag) << "no wait as long as a lag";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pace, StreamingPeer,
+                         ::testing::Values(StreamCase{"line_rate", 95486, 1'000'000, true},
+                                           StreamCase{"quarter_rate", 4 * 95486, 20'000'000,
+                                                      false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
