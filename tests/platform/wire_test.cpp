@@ -32,22 +32,21 @@ struct Arrival {
   std::size_t left_on_line;
 };
 std::vector<Arrival> g_arrivals;
-Headless* g_h = nullptr;
 
 void timed_reader() {
   const std::uint8_t b = inportb(kCom2);
-  g_arrivals.push_back({b, wire_time(), g_h->peer(2).pending()});
+  // The streaming case puts a line of its own on COM2, not a test peer.
+  const auto* peer = dynamic_cast<const platform::testing::TestPeer*>(platform::line(2));
+  g_arrivals.push_back({b, wire_time(), peer ? peer->pending() : 0});
   outportb(0x20, 0x20);
 }
 
 class Wire : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_h = &h;
     g_arrivals.clear();
     h.pace_lines();
   }
-  void TearDown() override { g_h = nullptr; }
 
   void open(std::uint16_t divisor, std::uint8_t lcr) {
     setvect(0x0B, timed_reader);
