@@ -80,21 +80,33 @@ TEST(PtyLine, NoPeerNeitherHangsNorWakesTheIdleWait) {
   EXPECT_EQ(::poll(&p, 1, 50), 0) << "revents " << p.revents;
 }
 
+// A line on a pty and a raw peer on its link, as a simulator would open it.
+class RawPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    line = PtyLine::open(dir / "com2", error);
+    ASSERT_TRUE(line) << error;
+    peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(peer, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(peer, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(peer, TCSANOW, &t), 0);
+  }
+  void TearDown() override {
+    if (peer >= 0) ::close(peer);
+  }
+
+  TempDir dir;
+  std::unique_ptr<PtyLine> line;
+  int peer = -1;
+};
+
 // The station reads a few KB at a time and only when it has taken what it
 // read: the rest stays in the kernel, and a writer faster than the line
 // waits instead of losing bytes.
-TEST(PtyLine, AFastWriterIsHeldBackAndLosesNothing) {
-  TempDir dir;
-  std::string error;
-  auto line = PtyLine::open(dir / "com2", error);
-  ASSERT_TRUE(line) << error;
-  const int peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(peer, 0);
-  termios t{};
-  ASSERT_EQ(::tcgetattr(peer, &t), 0);
-  ::cfmakeraw(&t);
-  ASSERT_EQ(::tcsetattr(peer, TCSANOW, &t), 0);
-
+TEST_F(RawPeer, AFastWriterIsHeldBackAndLosesNothing) {
   std::string sent;
   for (int i = 0; sent.size() < 300000; ++i) sent += std::to_string(i) + ' ';
   std::size_t written = 0;
@@ -127,22 +139,11 @@ TEST(PtyLine, AFastWriterIsHeldBackAndLosesNothing) {
   }
   EXPECT_EQ(got.size(), sent.size());
   EXPECT_TRUE(got == sent) << "bytes lost or out of order";
-  ::close(peer);
 }
 
 // A top-up reads behind the bytes still queued, and only once less than
 // half the queue is left, so a writer is still held back.
-TEST(PtyLine, ATopUpReadsBehindTheQueueOnceItRunsShort) {
-  TempDir dir;
-  std::string error;
-  auto line = PtyLine::open(dir / "com2", error);
-  ASSERT_TRUE(line) << error;
-  const int peer = ::open(line->link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(peer, 0);
-  termios t{};
-  ASSERT_EQ(::tcgetattr(peer, &t), 0);
-  ::cfmakeraw(&t);
-  ASSERT_EQ(::tcsetattr(peer, TCSANOW, &t), 0);
+TEST_F(RawPeer, ATopUpReadsBehindTheQueueOnceItRunsShort) {
   auto write_and_wait = [&](const std::string& bytes) {
     ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     pollfd p{line->wait_fd(), POLLIN, 0};
@@ -167,7 +168,6 @@ TEST(PtyLine, ATopUpReadsBehindTheQueueOnceItRunsShort) {
   EXPECT_EQ(line->queued(), first - got.size() + (3000 - first) + 4) << "read behind the queue";
   while (line->receive(b)) got.push_back(static_cast<char>(b));
   EXPECT_EQ(got, sent + "tail") << "in order, nothing lost";
-  ::close(peer);
 }
 
 TEST(PtyLine, OldLinkIsReplacedAnythingElseIsRefused) {

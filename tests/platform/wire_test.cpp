@@ -48,6 +48,16 @@ class Wire : public ::testing::Test {
     h.pace_lines();
   }
 
+  // The peer floods n characters; each is put on the screen as it arrives.
+  void show_flood(std::size_t n) {
+    h.peer(2).send(std::string(n, 'x'));
+    std::size_t shown = 0;
+    while (shown < n) {
+      (void)kbhit();
+      for (; shown < g_arrivals.size(); ++shown) putch(g_arrivals[shown].byte);
+    }
+  }
+
   void open(std::uint16_t divisor, std::uint8_t lcr) {
     setvect(0x0B, timed_reader);
     outportb(0x21, inportb(0x21) & 0xF7);
@@ -221,12 +231,7 @@ TEST_F(Wire, BusyStationPresentsOncePerFrameAndBeforeItSleeps) {
   FrameLog frames(h);
   set_display(&frames);
   open(1, 0x07);
-  h.peer(2).send(std::string(2000, 'x'));  // 191 ms on the line
-  std::size_t shown = 0;
-  while (shown < 2000) {
-    (void)kbhit();
-    for (; shown < g_arrivals.size(); ++shown) putch(g_arrivals[shown].byte);
-  }
+  show_flood(2000);  // 191 ms on the line
   ASSERT_GE(frames.at.size(), 2u);
   for (std::size_t i = 1; i < frames.at.size(); ++i) {
     EXPECT_GE(frames.at[i] - frames.at[i - 1], 16'000'000) << "frame " << i;
@@ -271,12 +276,7 @@ TEST_F(Wire, CostlyFramesAreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
   SlowDisplay frames(h);
   set_display(&frames);
   open(1, 0x07);
-  h.peer(2).send(std::string(10000, 'x'));  // 955 ms on the line
-  std::size_t shown = 0;
-  while (shown < 10000) {
-    (void)kbhit();
-    for (; shown < g_arrivals.size(); ++shown) putch(g_arrivals[shown].byte);
-  }
+  show_flood(10000);  // 955 ms on the line
   const std::int64_t last_byte = g_arrivals.back().at;
   ASSERT_GE(frames.at.size(), 3u) << "the flood still shows";
   for (std::size_t i = 2; i < frames.at.size(); ++i) {
