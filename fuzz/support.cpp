@@ -27,12 +27,9 @@ class Keys : public platform::KeySource {
  public:
   bool next_key(int& code) override {
     Machine::get().polled();
-    if (queue.empty()) return false;
-    code = queue.front();
-    queue.pop_front();
-    return true;
+    return queue.pop(code);
   }
-  std::deque<int> queue;
+  Queue<int> queue;
 };
 
 class ManualClock : public platform::Clock {
@@ -84,9 +81,11 @@ std::uint8_t check_character(const std::string& text) {
   return c;
 }
 
-// Cells y, x .. x + n - 1 (from 0) of one row.
+// Cells at .. at + n - 1 of the screen, counted from its first cell row by
+// row: a run goes on across the end of a row, so that whole rows outside
+// the windows compare at once.
 struct Span {
-  std::size_t y, x, n;
+  std::size_t at, n;
 };
 
 struct Frame {
@@ -111,27 +110,35 @@ const std::vector<Span>& outside(unsigned windows) {
         inside = inside || ((windows >> i & 1) && x >= w.l && x <= w.r && y >= w.t && y <= w.b);
       }
       if (inside) continue;
-      const auto yy = static_cast<std::size_t>(y - 1), xx = static_cast<std::size_t>(x - 1);
-      if (!out.empty() && out.back().y == yy && out.back().x + out.back().n == xx) {
+      const auto at = static_cast<std::size_t>((y - 1) * platform::kColumns + (x - 1));
+      if (!out.empty() && out.back().at + out.back().n == at) {
         ++out.back().n;
       } else {
-        out.push_back({yy, xx, 1});
+        out.push_back({at, 1});
       }
     }
   }
   return out;
 }
 
+const platform::Cell& cell_at(const platform::Video& v, std::size_t at) {
+  return v.cells[at / platform::kColumns][at % platform::kColumns];
+}
+
 // A run of cells that differs from `before`: its first such cell is named.
-// (memcmp: the fuzzer's hook on it returns at once when the bytes are equal.)
 void same_run(const platform::Video& now, const platform::Video& before, const Span& r) {
-  const platform::Cell* a = now.cells[r.y].data() + r.x;
-  const platform::Cell* b = before.cells[r.y].data() + r.x;
-  if (platform::same_cells(a, b, r.n)) return;
-  std::size_t i = 0;
-  while (a[i] == b[i]) ++i;
+  static_assert(sizeof now.cells ==
+                sizeof(platform::Cell) * platform::kColumns * platform::kMaxRows);
+  const auto* a =
+      reinterpret_cast<const unsigned char*>(&now.cells) + r.at * sizeof(platform::Cell);
+  const auto* b =
+      reinterpret_cast<const unsigned char*>(&before.cells) + r.at * sizeof(platform::Cell);
+  if (std::memcmp(a, b, r.n * sizeof(platform::Cell)) == 0) return;
+  std::size_t at = r.at;
+  while (cell_at(now, at) == cell_at(before, at)) ++at;
   fail("nothing outside its windows changes",
-       "written at column " + std::to_string(r.x + i + 1) + ", line " + std::to_string(r.y + 1));
+       "written at column " + std::to_string(at % platform::kColumns + 1) + ", line " +
+           std::to_string(at / platform::kColumns + 1));
 }
 
 }  // namespace
@@ -158,31 +165,17 @@ void Peer::reset() {
   last_ = -1;
 }
 
-void Peer::release() {
-  reset();
-  std::deque<std::uint8_t>().swap(inbox_);
-  std::vector<std::uint8_t>().swap(sent_);
-  std::vector<std::string>().swap(blocks_);
-  std::string().swap(outgoing_);
-  std::string().swap(text_);
-}
-
 void Peer::send(const std::string& bytes) {
-  for (char c : bytes) inbox_.push_back(static_cast<std::uint8_t>(c));
+  for (char c : bytes) inbox_.push(static_cast<std::uint8_t>(c));
 }
 
 void Peer::call(const std::string& text) {
   outgoing_ = text;
   calling_ = true;
-  inbox_.push_back(kEnq);
+  inbox_.push(kEnq);
 }
 
-bool Peer::receive(std::uint8_t& byte) {
-  if (inbox_.empty()) return false;
-  byte = inbox_.front();
-  inbox_.pop_front();
-  return true;
-}
+bool Peer::receive(std::uint8_t& byte) { return inbox_.pop(byte); }
 
 void Peer::transmit(std::uint8_t b) {
   sent_.push_back(b);
@@ -253,13 +246,7 @@ void Machine::reset(Input* in) {
   polls_ = 0;
 }
 
-void Machine::release() {
-  peer_->release();
-  std::deque<int>().swap(g_keys.queue);
-  in_ = nullptr;
-}
-
-void Machine::key(int code) { g_keys.queue.push_back(code); }
+void Machine::key(int code) { g_keys.queue.push(code); }
 void Machine::advance_time(long s) { g_clock.now += s; }
 
 void Machine::polled() {
@@ -366,7 +353,7 @@ Run::Run(Input* script, bool start) : m_(Machine::get()) {
 }
 
 Run::~Run() {
-  m_.release();
+  m_.drop_script();
   // The menu's line stores, which a run ended in any menu leaves open.
   for (ui::WINDEF& wd : ui::win) ui::drop_lines(wd);
   ui::drop_lines(ui::TMPW);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,13 +45,37 @@ class Input {
 // The input is used up: the run for this input ends.
 struct Done {};
 
+// First in, first out, keeping its memory from input to input: a queue
+// that allocated anew for every input would cost each run many allocations
+// (each filled and quarantined by the address sanitizer).
+template <class T>
+class Queue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  std::size_t size() const { return items_.size() - head_; }
+  void push(T item) { items_.push_back(item); }
+  bool pop(T& item) {
+    if (empty()) return false;
+    item = items_[head_++];
+    if (empty()) clear();
+    return true;
+  }
+  void clear() {
+    items_.clear();
+    head_ = 0;
+  }
+
+ private:
+  std::vector<T> items_;
+  std::size_t head_ = 0;
+};
+
 // The other end of COM2. Plays the called station for the station's own
 // bids (DLE '0', DLE '1') when `answer` is on, checks every block the
 // station sends, and can call the station with a block of its own.
 class Peer : public platform::LineBackend {
  public:
-  void reset();
-  void release();  // empty, with the memory given back
+  void reset();  // empty; the memory is kept for the next input
   void send(const std::string& bytes);
   void call(const std::string& text);  // ENQ now, the block after DLE '0'
   bool answer = true;
@@ -66,7 +89,7 @@ class Peer : public platform::LineBackend {
   void transmit(std::uint8_t byte) override;
 
  private:
-  std::deque<std::uint8_t> inbox_;
+  Queue<std::uint8_t> inbox_;
   std::vector<std::uint8_t> sent_;
   std::vector<std::string> blocks_;
   std::string outgoing_, text_;
@@ -83,8 +106,8 @@ class Machine {
   // Power-on state, the peer and the keys empty, the script `in` (none:
   // nothing to play).
   void reset(Input* in);
-  // Frees the queues of the peer and the keys.
-  void release();
+  // The script's run is over: nothing more to play.
+  void drop_script() { in_ = nullptr; }
   Peer& peer() { return *peer_; }
   // When the script is used up: press Esc once (so that a wait for a
   // character ends) before the run ends.
@@ -117,9 +140,9 @@ class Machine {
 
 // One input's run: the machine made new with `script` played at the
 // station's waits (none: a wait past the end key ends the run) and, when
-// `start` is on, the station started. Its end frees what the run left in
-// the machine's queues and the menu's line stores, still inside the run,
-// so that the fuzzer's leak check has nothing to chase.
+// `start` is on, the station started. Its end forgets the script and frees
+// the menu's line stores, still inside the run, so that the fuzzer's leak
+// check has nothing to chase; the machine's queues keep their memory.
 class Run {
  public:
   explicit Run(Input* script = nullptr, bool start = true);

@@ -48,20 +48,51 @@ void move_cursor(int abs_x, int abs_y) {
 
 void move_rel(int x, int y) { move_cursor(g_con.left + x - 1, g_con.top + y - 1); }
 
+// Video memory as bytes from cell `at` (counted row by row from the first):
+// rows of the full width follow one another there.
+unsigned char* bytes_at(Video& video, std::size_t at) {
+  static_assert(sizeof video.cells == sizeof(Cell) * kColumns * kMaxRows);
+  return reinterpret_cast<unsigned char*>(&video.cells) + at * sizeof(Cell);
+}
+
+// Whether the n cells from `at` on are all c: the first is, and each is the
+// same as the one after it (one memcmp over the run).
+bool all_cells(const unsigned char* at, std::size_t n, Cell c) {
+  if (n == 0) return true;
+  Cell first;
+  std::memcpy(&first, at, sizeof first);
+  return first == c && std::memcmp(at, at + sizeof(Cell), (n - 1) * sizeof(Cell)) == 0;
+}
+
+// n cells from `at` on set to c: the first, then copies of what is set,
+// doubling.
+void set_cells(unsigned char* at, std::size_t n, Cell c) {
+  if (n == 0) return;
+  std::memcpy(at, &c, sizeof c);
+  for (std::size_t done = 1; done < n;) {
+    const std::size_t more = std::min(done, n - done);
+    std::memcpy(at + done * sizeof(Cell), at, more * sizeof(Cell));
+    done += more;
+  }
+}
+
 // The cells of a rectangle (absolute, inclusive) set to c, with one change
 // to the generation if any cell changed. Every clear of the screen or a
-// window comes here, so it goes a row at a time.
+// window comes here: rows of the full width as one run, a window's a row
+// at a time.
 void fill(int left, int top, int right, int bottom, Cell c) {
-  std::array<Cell, kColumns> blank;
-  blank.fill(c);
+  Video& video = v();
   const auto first = static_cast<std::size_t>(left - 1);
   const auto n = static_cast<std::size_t>(right - left + 1);
-  Video& video = v();
+  const auto rows = static_cast<std::size_t>(bottom - top + 1);
+  const std::size_t start = static_cast<std::size_t>(top - 1) * kColumns + first;
+  const bool one_run = n == static_cast<std::size_t>(kColumns);
+  const std::size_t runs = one_run ? 1 : rows, each = one_run ? rows * n : n;
   bool changed = false;
-  for (int y = top; y <= bottom; ++y) {
-    Cell* row = video.cells[static_cast<std::size_t>(y - 1)].data() + first;
-    if (same_cells(row, blank.data(), n)) continue;
-    std::memcpy(row, blank.data(), n * sizeof(Cell));
+  for (std::size_t i = 0; i < runs; ++i) {
+    unsigned char* run = bytes_at(video, start + i * kColumns);
+    if (all_cells(run, each, c)) continue;
+    set_cells(run, each, c);
     changed = true;
   }
   if (changed) ++video.generation;

@@ -18,23 +18,13 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// Cells are plain bytes: runs of them compare eight bytes at a time.
+// Cells are plain bytes: runs of them compare as memory.
 static_assert(std::has_unique_object_representations_v<Cell> && sizeof(Cell) == 2);
 
-// Whether the n cells from a and from b are the same.
+// Whether the n cells from a and from b are the same. (memcmp: a loop here
+// pays a sanitizer check per word in the checked builds.)
 inline bool same_cells(const Cell* a, const Cell* b, std::size_t n) {
-  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
-  std::size_t i = 0;
-  for (; i + kPerWord <= n; i += kPerWord) {
-    std::uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) return false;
-  }
-  for (; i < n; ++i) {
-    if (!(a[i] == b[i])) return false;
-  }
-  return true;
+  return n == 0 || std::memcmp(a, b, n * sizeof(Cell)) == 0;
 }
 
 inline constexpr int kColumns = 80;
