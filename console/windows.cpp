@@ -1,5 +1,6 @@
 #include "console/windows.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/conio.h"
@@ -50,9 +51,12 @@ void scr_init() {
   platform::textcolor(kFrameColour);
   platform::clrscr();
 
-  for (int y : {1, 10, 19, 49}) {
-    for (int x = 1; x <= 80; ++x) put_at(x, y, kHLine);
-  }
+  // Each rule goes in as one run of text: the same cells as one character
+  // at a time, without a call per cell.
+  char rule[81];
+  std::memset(rule, kHLine, 80);
+  rule[80] = '\0';
+  for (int y : {1, 10, 19, 49}) text_at(1, y, rule);
   for (int y = 2; y <= 48; ++y) {
     put_at(1, y, kVLine);
     put_at(80, y, kVLine);

@@ -5,7 +5,7 @@
 #include "app/main.h"
 #include "support.h"
 
-const std::size_t fuzz::kLongestInput = 128;  // some fifty steps
+const std::size_t fuzz::kLongestInput = 96;  // a peer's longest call and some steps
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);

@@ -212,29 +212,29 @@ namespace {
 bool control(unsigned char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
 
 // What putch does for each byte in turn. A run of characters that ends
-// before the last column of the cursor's line goes in at once; the rest,
-// controls and the characters that wrap, one at a time. The menu and the
-// monitors draw most of their lines through here.
+// before the last column of the cursor's line goes in at once (made up
+// beside the screen, then compared and copied as one); the rest, controls
+// and the characters that wrap, one at a time. The menu and the monitors
+// draw most of their lines through here.
 void put_text(const unsigned char* s, std::size_t n) {
+  std::array<Cell, kColumns> cells;
   while (n > 0) {
     const int x = rel_x();
     const std::size_t room = x >= 1 && x < width() ? static_cast<std::size_t>(width() - x) : 0;
+    const std::size_t most = std::min(room, n);
+    const std::uint8_t attr = g_con.attr;
     std::size_t run = 0;
-    while (run < room && run < n && !control(s[run])) ++run;
+    for (; run < most && !control(s[run]); ++run) cells[run] = Cell{s[run], attr};
     if (run == 0) {
       putch(*s++);
       --n;
       continue;
     }
     Cell* at = &cell(v().cursor_x, v().cursor_y);
-    bool changed = false;
-    for (std::size_t i = 0; i < run; ++i) {
-      const Cell c{s[i], g_con.attr};
-      if (at[i] == c) continue;
-      at[i] = c;
-      changed = true;
+    if (!same_cells(at, cells.data(), run)) {
+      std::memcpy(at, cells.data(), run * sizeof(Cell));
+      ++v().generation;
     }
-    if (changed) ++v().generation;
     move_rel(x + static_cast<int>(run), rel_y());
     s += run;
     n -= run;

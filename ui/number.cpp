@@ -1,5 +1,6 @@
 #include "ui/number.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,8 +122,12 @@ void format_line(char* A, std::size_t size, const char* fmt, const std::int32_t*
   std::size_t used = 0;
   for (const char* c = fmt; *c != '\0' && used + 1 < size;) {
     if (*c != '%') {
-      A[used++] = *c++;
+      // Plain text up to the next conversion, as much as fits, at once.
+      const std::size_t n = std::min(std::strcspn(c, "%"), size - 1 - used);
+      std::memcpy(A + used, c, n);
+      used += n;
       A[used] = '\0';
+      c += n;
       continue;
     }
     if (c[1] == '%') {
