@@ -354,6 +354,9 @@ Run::Run(Input* script, bool start) : m_(Machine::get()) {
 
 Run::~Run() {
   m_.drop_script();
+  // The texts of the blocks: freed in the run that made them, so that it
+  // gives back what it took.
+  m_.peer().reset();
   // The menu's line stores, which a run ended in any menu leaves open.
   for (ui::WINDEF& wd : ui::win) ui::drop_lines(wd);
   ui::drop_lines(ui::TMPW);

@@ -141,8 +141,9 @@ class Machine {
 // One input's run: the machine made new with `script` played at the
 // station's waits (none: a wait past the end key ends the run) and, when
 // `start` is on, the station started. Its end forgets the script and frees
-// the menu's line stores, still inside the run, so that the fuzzer's leak
-// check has nothing to chase; the machine's queues keep their memory.
+// what the run made (the peer's block texts, the menu's line stores), still
+// inside the run, so that the fuzzer's leak check has nothing to chase; the
+// machine's queues keep their memory.
 class Run {
  public:
   explicit Run(Input* script = nullptr, bool start = true);
