@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -144,20 +145,27 @@ TEST_F(RawPeer, AFastWriterIsHeldBackAndLosesNothing) {
 // A top-up reads behind the bytes still queued, and only once less than
 // half the queue is left, so a writer is still held back.
 TEST_F(RawPeer, ATopUpReadsBehindTheQueueOnceItRunsShort) {
-  auto write_and_wait = [&](const std::string& bytes) {
+  // The pty hands a write on in pieces: wait until the kernel holds
+  // `readable` bytes for the station, so that a read gets all of them.
+  auto write_and_wait = [&](const std::string& bytes, std::size_t readable) {
     ASSERT_EQ(::write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    pollfd p{line->wait_fd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    int n = 0;
+    while (::ioctl(line->wait_fd(), FIONREAD, &n) == 0 && static_cast<std::size_t>(n) < readable &&
+           std::chrono::steady_clock::now() < until) {
+      ::usleep(1000);
+    }
+    ASSERT_GE(static_cast<std::size_t>(n), readable);
   };
   std::string sent;
   for (int i = 0; sent.size() < 3000; ++i) sent += std::to_string(i) + ' ';
   sent.resize(3000);
-  write_and_wait(sent);
+  write_and_wait(sent, sent.size());
   line->fill();
   const std::size_t first = line->queued();
   ASSERT_GT(first, 2048u) << "the test needs a queue more than half full";
 
-  write_and_wait("tail");
+  write_and_wait("tail", sent.size() - first + 4);
   line->top_up();
   EXPECT_EQ(line->queued(), first) << "more than half left: nothing read";
 
