@@ -71,6 +71,13 @@ class SimStation(Station):
         self.keys(*["Down"] * downs, "Enter")
         self.wait_for_text(title, where=MENU)
 
+    def automatic_query(self, downs, query):
+        """The submenu `downs` lines down, its bon query (`query` lines down
+        in it) switched to automatic."""
+        self.open_family(downs, "BON-Anfragen")
+        self.keys(*["Down"] * query, "Right")
+        self.wait_for_text("BON-Anfragen   autom", where=MENU)
+
     def capture_lines(self):
         """The capture file's lines with the time left out."""
         with open(self.capture) as f:

@@ -37,9 +37,7 @@ def amounts(text):
 class Garno(unittest.TestCase):
     def test_automatic_bon_query_fetches_the_stock_then_asks_every_two_seconds(self):
         with SimStation(BINARY, "garno") as st:
-            st.open_family(TISCH_BONS, "BON-Anfragen")
-            st.keys("Down", "Right")
-            st.wait_for_text("BON-Anfragen   autom", where=MENU)
+            st.automatic_query(TISCH_BONS, 1)
             st.wait_until(lambda: st.messages() == STOCK, TIMEOUT, "the whole stock")
             st.wait_logged("no bons", count=4)
             st.keys("Left")

@@ -6,7 +6,6 @@ the station's own records pass the device's check."""
 import unittest
 
 import harness
-from harness import MENU
 from sim_station import TIMEOUT, SimStation
 
 BINARY = None
@@ -28,9 +27,7 @@ RECORDS = [
 class Kav(unittest.TestCase):
     def test_automatic_poll_with_every_third_check_wrong(self):
         with SimStation(BINARY, "kav --bad-check 3") as st:
-            st.open_family(KAV, "BON-Anfragen")
-            st.keys(*["Down"] * QUERY, "Right")
-            st.wait_for_text("BON-Anfragen   autom", where=MENU)
+            st.automatic_query(KAV, QUERY)
             st.wait_until(lambda: len(st.messages()) >= len(RECORDS), TIMEOUT, "eight records")
             st.wait_logged("no record left", count=2)
             st.keys("Left")

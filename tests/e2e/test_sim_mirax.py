@@ -6,7 +6,6 @@ between its two records."""
 import unittest
 
 import harness
-from harness import MENU
 from sim_station import TIMEOUT, SimStation
 
 BINARY = None
@@ -24,9 +23,7 @@ RECORDS = [
 class Mirax(unittest.TestCase):
     def test_automatic_poll_fetches_the_records_then_polls_every_two_seconds(self):
         with SimStation(BINARY, "mirax") as st:
-            st.open_family(MIRAX, "BON-Anfragen")
-            st.keys(*["Down"] * QUERY, "Right")
-            st.wait_for_text("BON-Anfragen   autom", where=MENU)
+            st.automatic_query(MIRAX, QUERY)
             st.wait_until(lambda: st.messages() == RECORDS, TIMEOUT, "the four records")
             st.wait_logged("-> F  no bon record left", count=3)
             st.keys("Left")
