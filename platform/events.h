@@ -1,0 +1,43 @@
+// What the station shows and what its exchanges return, told to whoever
+// listens (the journal, a test plan). The code that reports knows nobody
+// listens; with no listener a report costs one test. A listener only
+// notes what it hears: it must not wait, draw or touch the line.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace platform::events {
+
+enum class Kind : std::uint8_t {
+  kMessage,         // a line the message window shows, once, as written
+  kLsv2Sent,        // a block this station sent; code: the sender's result
+  kLsv2Received,    // a block received; code: the receiver's result
+  kRecordSent,      // an unframed record sent (MIRAX, KAV)
+  kRecordReceived,  // an unframed record received, with the answer given
+  kPort,            // a port opened, or its rate or format changed
+  kLine,            // a line lost, back again, or its simulated device ended
+  kFault,           // a fault made on purpose on the line
+};
+
+struct Event {
+  Kind kind = Kind::kMessage;
+  int port = 0;              // COM 1..4; 0 where no port is concerned
+  std::string_view text;     // as on the screen or the line (code page 437)
+  int colour = -1;           // attribute where it is not the window's normal one
+  int code = 0;              // result code, where the kind has one
+  std::string_view meaning;  // the code in words, where the reporter knows them
+};
+
+class Listener {
+ public:
+  virtual ~Listener() = default;
+  virtual void heard(const Event& event) = 0;
+};
+
+// A listener stays until it is taken away; at most a few at once.
+void listen(Listener* listener);
+void unlisten(Listener* listener);
+bool anyone_listening();
+void report(const Event& event);
+
+}  // namespace platform::events
