@@ -106,12 +106,16 @@ int main(int argc, char** argv) {
   if (host::termination_signal()) return 0;  // asked to stop while starting
   host::RealClock clock;
   host::PollIdler idler;
+  // Headless, the screen lives on in video memory only and no key comes
+  // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;
-  try {
-    terminal = std::make_unique<host::Terminal>();
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "pruefplatz: %s\n", e.what());
-    return 1;
+  if (!options.headless) {
+    try {
+      terminal = std::make_unique<host::Terminal>();
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+      return 1;
+    }
   }
   platform::set_clock(&clock);
   platform::set_idler(&idler);

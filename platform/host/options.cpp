@@ -125,6 +125,10 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       options.help = true;
       continue;
     }
+    if (arg == "--headless") {
+      options.headless = true;
+      continue;
+    }
     if (std::string* file = file_option(arg, options)) {
       const std::size_t eq = arg.find('=');
       std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
@@ -187,7 +191,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
-         "                  [--sim-log FILE] [--capture FILE]\n"
+         "                  [--sim-log FILE] [--capture FILE] [--headless]\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
          "starts; the menu can switch to another COM port. Each option says what\n"
@@ -227,6 +231,9 @@ std::string usage_text() {
          "  --capture FILE  every byte of every line, both directions, as text: a\n"
          "                  line per run of bytes in one direction, with the\n"
          "                  milliseconds since the start, RX or TX, hex and text\n"
+         "  --headless      no terminal: the screen is kept but not drawn, and\n"
+         "                  keys come only from what drives the station; it\n"
+         "                  ends on SIGTERM or SIGINT\n"
          "  -h, --help      show this text\n";
 }
 

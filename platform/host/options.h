@@ -24,6 +24,7 @@ struct Options {
   std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
   std::string sim_log;            // where simulated devices write; empty: nowhere
   std::string capture;            // the line capture file; empty: none
+  bool headless = false;          // no terminal: keys only from what drives the station
   bool help = false;
 };
 

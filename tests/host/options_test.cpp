@@ -37,6 +37,10 @@ TEST(Options, PortsAndHelp) {
   EXPECT_EQ(o.com[2].path, "a b");
   EXPECT_EQ(o.com[3].kind, Kind::None);
 
+  EXPECT_FALSE(o.headless);
+  ASSERT_TRUE(parse({"--headless", "--com2", "none"}, o, error)) << error;
+  EXPECT_TRUE(o.headless);
+
   ASSERT_TRUE(parse({"--help"}, o, error));
   EXPECT_TRUE(o.help);
   ASSERT_TRUE(parse({"-h"}, o, error));
