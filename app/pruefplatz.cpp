@@ -18,6 +18,7 @@
 #include "platform/host/sim_line.h"
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
+#include "version.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(host::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("pruefplatz " PRUEFPLATZ_VERSION);
     return 0;
   }
 

@@ -21,6 +21,7 @@
 #include "sim/mirax.h"
 #include "sim/options.h"
 #include "sim/tolv.h"
+#include "version.h"
 
 namespace {
 
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
   }
   if (o.help) {
     std::fputs(sim::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::puts("pruefplatz-sim " PRUEFPLATZ_VERSION);
     return 0;
   }
   return run(o);

@@ -35,6 +35,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     long v = 0;
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
     } else if (a == "--terminal") {
@@ -62,7 +64,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       words.push_back(a);
     }
   }
-  if (o.help) return true;
+  if (o.help || o.version) return true;
   if (words.size() != 2) {
     error = "needs a FAMILY and a LINE";
     return false;
@@ -116,6 +118,7 @@ std::string usage_text() {
          "  -q, --quiet         no line per message\n"
          "  --ready-fd N        write \"ok\" to descriptor N once the line is open, or\n"
          "                      why it cannot be (for a program that starts this one)\n"
+         "  --version           the version\n"
          "  -h, --help          this text\n"
          "\n"
          "Each message sent (->) or received (<-) is printed as one line with the\n"

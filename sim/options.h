@@ -17,6 +17,7 @@ struct Options {
   // station that starts the simulator); -1: none.
   int ready_fd = -1;
   bool help = false;
+  bool version = false;
 };
 
 // False with `error` set on a mistake.

@@ -129,6 +129,10 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       options.headless = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     if (std::string* file = file_option(arg, options)) {
       const std::size_t eq = arg.find('=');
       std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
@@ -191,7 +195,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
-         "                  [--sim-log FILE] [--capture FILE] [--headless]\n"
+         "                  [--sim-log FILE] [--capture FILE] [--headless] [--version]\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
          "starts; the menu can switch to another COM port. Each option says what\n"
@@ -234,6 +238,7 @@ std::string usage_text() {
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT\n"
+         "  --version       show the version\n"
          "  -h, --help      show this text\n";
 }
 
@@ -252,7 +257,9 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
       line = PtyLine::open(wiring.path, why);
       break;
     case Kind::Sim:
-      line = SimLine::open(simulator_path(), words_of(wiring.path), sim_log, why);
+      if (const std::string program = find_simulator(why); !program.empty()) {
+        line = SimLine::open(program, words_of(wiring.path), sim_log, why);
+      }
       break;
   }
   if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;

@@ -26,6 +26,7 @@ struct Options {
   std::string capture;            // the line capture file; empty: none
   bool headless = false;          // no terminal: keys only from what drives the station
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; on a mistake returns false with `error` saying what was

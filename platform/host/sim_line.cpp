@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/host/pty.h"
@@ -61,14 +65,58 @@ std::string read_until_closed(int fd, int limit_ms) {
 
 }  // namespace
 
-std::string simulator_path() {
+std::vector<std::string> simulator_places(const std::string& own_dir,
+                                          const std::string& install_bin, const char* path) {
+  std::vector<std::string> dirs;
+  auto add = [&dirs](std::string dir) {
+    if (dir.empty()) dir = ".";  // an empty PATH entry is the working directory
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+  if (!own_dir.empty()) add(own_dir);
+  if (!install_bin.empty()) add(install_bin);
+  if (path) {
+    const std::string_view all(path);
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t colon = all.find(':', from);
+      add(std::string(all.substr(from, colon - from)));
+      if (colon == std::string_view::npos) break;
+      from = colon + 1;
+    }
+  }
+  return dirs;
+}
+
+std::string find_simulator(const std::vector<std::string>& dirs, std::string& error) {
+  error.clear();
+  for (const std::string& dir : dirs) {
+    const std::string program = dir + "/pruefplatz-sim";
+    struct stat st {};
+    if (::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(program.c_str(), X_OK) == 0) {
+      return program;
+    }
+  }
+  error = "pruefplatz-sim not found; looked in ";
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (i > 0) error += i + 1 == dirs.size() ? " and " : ", ";
+    error += dirs[i];
+  }
+  if (dirs.empty()) error += "no directory";
+  return {};
+}
+
+std::string find_simulator(std::string& error) {
+  std::string own_dir;
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "pruefplatz-sim";
-  self[n] = '\0';
-  std::string dir(self);
-  dir.erase(dir.rfind('/') + 1);
-  return dir + "pruefplatz-sim";
+  if (n > 0) {
+    own_dir.assign(self, static_cast<std::size_t>(n));
+    own_dir.erase(own_dir.rfind('/'));
+  }
+  return find_simulator(simulator_places(own_dir, PRUEFPLATZ_INSTALL_BINDIR, std::getenv("PATH")),
+                        error);
 }
 
 bool start_sim_log(const std::string& path, std::string& error) {

@@ -1,7 +1,7 @@
 // A simulated device as a COM port's line: the station starts
-// pruefplatz-sim (found beside its own program) on the slave of a fresh
-// pseudo-terminal pair and keeps the master. The child's output goes to a
-// log file or nowhere, never to the station's terminal; it is a session of
+// pruefplatz-sim (found beside its own program, in the install or on PATH)
+// on the slave of a fresh pseudo-terminal pair and keeps the master. The
+// child's output goes to a log file or nowhere, never to the station's terminal; it is a session of
 // its own, so the terminal's signals do not reach it, and it is told to end
 // when the station ends, however that happens (it gets SIGTERM if the
 // station dies). A child that ends leaves the line silent, like a cable
@@ -17,8 +17,16 @@
 
 namespace platform::host {
 
-// pruefplatz-sim in the station's own directory.
-std::string simulator_path();
+// Where pruefplatz-sim is looked for, in this order and each once: the
+// station's own directory, the install's bin directory, then each entry of
+// `path` (a PATH value; may be null).
+std::vector<std::string> simulator_places(const std::string& own_dir,
+                                          const std::string& install_bin, const char* path);
+// The first executable pruefplatz-sim in `dirs`; empty, with `error`
+// naming every directory looked in, if there is none.
+std::string find_simulator(const std::vector<std::string>& dirs, std::string& error);
+// The same for this station's places.
+std::string find_simulator(std::string& error);
 // Creates or empties the simulators' log; false with `error` set if it cannot.
 bool start_sim_log(const std::string& path, std::string& error);
 

@@ -1,7 +1,9 @@
 """The station as a whole: screen, line, ending, errors on the command line."""
 
 import os
+import re
 import signal
+import subprocess
 import tempfile
 import unittest
 
@@ -187,6 +189,22 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(status, 0)
         for words in ("--com1", "--com4", "pty:PATH", "port busy", "once a second"):
             self.assertIn(words, out)
+
+    def test_version_of_both_programs(self):
+        # The project's version, and the revision when built from a checkout.
+        root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        with open(os.path.join(root, "CMakeLists.txt")) as f:
+            version = re.search(r"project\(pruefplatz VERSION (\S+)", f.read()).group(1)
+        sim = os.path.join(os.path.dirname(BINARY), "pruefplatz-sim")
+        for program, name in ((BINARY, "pruefplatz"), (sim, "pruefplatz-sim")):
+            status, out, _ = run_plain(program, "--version")
+            self.assertEqual(status, 0)
+            self.assertRegex(out, r"^%s %s( \(g[0-9a-f]{7}\))?\n$" % (name, re.escape(version)))
+            revision = re.search(r"\(g([0-9a-f]{7})\)", out)
+            if revision:
+                known = subprocess.run(["git", "-C", root, "cat-file", "-e", revision.group(1)],
+                                       capture_output=True)
+                self.assertEqual(known.returncode, 0, out)
 
     def test_device_held_by_another_station_is_busy(self):
         master, slave = os.openpty()

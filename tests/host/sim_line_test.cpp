@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,39 @@ TEST(SimLine, WhatKeepsTheSimulatorFromStartingIsTheError) {
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(SimLine::open(c.program, c.args, c.log, error), nullptr) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(SimLine, TheSimulatorIsLookedForBesideTheStationThenInTheInstallThenOnPath) {
+  EXPECT_EQ(simulator_places("/opt/pp/bin", "/usr/local/bin", "/usr/bin::/opt/pp/bin/"),
+            (std::vector<std::string>{"/opt/pp/bin", "/usr/local/bin", "/usr/bin", "."}));
+  EXPECT_EQ(simulator_places("/a", "/a", nullptr), (std::vector<std::string>{"/a"}));
+
+  TempDir dir;
+  const std::string empty = dir / "empty", plain = dir / "plain", ok = dir / "ok",
+                    folder = dir / "folder";
+  for (const std::string& d : {empty, plain, ok, folder}) ::mkdir(d.c_str(), 0755);
+  ::mkdir((folder + "/pruefplatz-sim").c_str(), 0755);        // a directory of that name
+  std::ofstream(plain + "/pruefplatz-sim") << "#!/bin/sh\n";  // not executable
+  std::ofstream(ok + "/pruefplatz-sim") << "#!/bin/sh\n";
+  ::chmod((ok + "/pruefplatz-sim").c_str(), 0755);
+  struct Case {
+    std::vector<std::string> dirs;
+    std::string found;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{ok, empty}, ok + "/pruefplatz-sim", ""},
+      {{empty, folder, plain, ok}, ok + "/pruefplatz-sim", ""},
+      {{empty}, "", "pruefplatz-sim not found; looked in " + empty},
+      {{empty, folder, plain},
+       "",
+       "pruefplatz-sim not found; looked in " + empty + ", " + folder + " and " + plain},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(find_simulator(c.dirs, error), c.found);
     EXPECT_EQ(error, c.error);
   }
 }
