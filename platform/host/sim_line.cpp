@@ -68,10 +68,10 @@ std::string read_until_closed(int fd, int limit_ms) {
 std::vector<std::string> simulator_places(const std::string& own_dir,
                                           const std::string& install_bin, const char* path) {
   std::vector<std::string> dirs;
-  auto add = [&dirs](std::string dir) {
+  auto add = [&dirs](std::string_view dir) {
     if (dir.empty()) dir = ".";  // an empty PATH entry is the working directory
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+    if (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.emplace_back(dir);
   };
   if (!own_dir.empty()) add(own_dir);
   if (!install_bin.empty()) add(install_bin);
@@ -80,7 +80,7 @@ std::vector<std::string> simulator_places(const std::string& own_dir,
     std::size_t from = 0;
     for (;;) {
       const std::size_t colon = all.find(':', from);
-      add(std::string(all.substr(from, colon - from)));
+      add(all.substr(from, colon - from));
       if (colon == std::string_view::npos) break;
       from = colon + 1;
     }
