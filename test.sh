@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite three times: the normal
-# build (g++), the Release build users make (g++), and a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (clang++); then every fuzz
-# target for 20 s on its seed corpus (clang++, libFuzzer). Warnings are
-# errors here.
+# build (g++), a Release build (g++), and a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang++). The Release
+# build is then packaged for Debian, and the package unpacked into a
+# temporary root and run from there; the manual pages are checked for
+# warnings. Last every fuzz target runs for 20 s on its seed corpus
+# (clang++, libFuzzer). Warnings are errors here.
 set -euo pipefail
 cd "$(dirname "$0")"
 .ci/setup
@@ -18,8 +20,23 @@ run() {
 }
 
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run build-release -DCMAKE_BUILD_TYPE=Release
+# Installed below /usr, where the package puts it.
+run build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 run build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRUEFPLATZ_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++
+
+rm -f build-release/pruefplatz_*.deb
+(cd build-release && cpack -G DEB) >build-release/cpack.log 2>&1 || {
+  cat build-release/cpack.log
+  exit 1
+}
+python3 tests/package/installed.py build-release/pruefplatz_*.deb
+for page in doc/man/*.1; do
+  warnings=$(groff -ww -b -z -man -t "$page" 2>&1)
+  if [[ -n $warnings ]]; then
+    echo "$page: $warnings"
+    exit 1
+  fi
+done
 
 cmake -S . -B build-fuzz -DPRUEFPLATZ_FUZZ=ON -DPRUEFPLATZ_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++

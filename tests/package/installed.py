@@ -1,0 +1,86 @@
+"""The Debian package, unpacked into a temporary root: it holds the programs,
+their manual pages and the documentation, declares the libraries the
+programs link, and the programs run from there: the station starts its
+own, installed simulator and shows the menu.
+
+    python3 tests/package/installed.py PACKAGE.deb
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+from harness import MENU, Station, run_plain  # noqa: E402
+from sim_station import SimStation  # noqa: E402
+
+PACKAGE = None
+ROOT = None
+
+
+def installed(path):
+    return os.path.join(ROOT, path.lstrip("/"))
+
+
+def field(name):
+    return subprocess.run(["dpkg-deb", "-f", PACKAGE, name], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+class Package(unittest.TestCase):
+    def test_files_and_dependencies(self):
+        for path in ("usr/bin/pruefplatz", "usr/bin/pruefplatz-sim"):
+            self.assertTrue(os.access(installed(path), os.X_OK), path)
+        for name in ("pruefplatz", "pruefplatz-sim"):
+            pages = [p for p in ("usr/share/man/man1/%s.1" % name,
+                                 "usr/share/man/man1/%s.1.gz" % name)
+                     if os.path.isfile(installed(p))]
+            self.assertTrue(pages, name + "(1)")
+        for doc in ("README.md",):
+            self.assertTrue(os.path.isfile(installed("usr/share/doc/pruefplatz/" + doc)), doc)
+        # Found by dpkg-shlibdeps from what the programs link.
+        depends = field("Depends")
+        for library in ("libc6", "libstdc++6", "libncursesw6"):
+            self.assertRegex(depends, r"(^|, )%s( |,|$)" % re.escape(library), depends)
+
+    def test_version_and_help(self):
+        version = field("Version")
+        for name in ("pruefplatz", "pruefplatz-sim"):
+            program = installed("usr/bin/" + name)
+            status, out, _ = run_plain(program, "--version")
+            self.assertEqual(status, 0)
+            self.assertRegex(out, r"^%s %s( \(g[0-9a-f]{7}\))?\n$" % (name, re.escape(version)))
+            status, out, _ = run_plain(program, "--help")
+            self.assertEqual(status, 0)
+            self.assertIn("pty:PATH", out)
+
+    def test_the_installed_station_starts_the_installed_simulator(self):
+        # Nothing of the build on PATH: the simulator beside the station is
+        # the one that must be found.
+        station = SimStation(installed("usr/bin/pruefplatz"), "garno")
+        station.env["PATH"] = "/usr/bin:/bin"
+        with station as st:
+            st.wait_for_text("GARNO 4 TISCH-BONS", where=MENU)
+            started = harness._children(st.pid())
+            self.assertEqual(len(started), 1, started)
+            self.assertEqual(os.readlink("/proc/%d/exe" % started[0]),
+                             installed("usr/bin/pruefplatz-sim"))
+            st.automatic_query(5, 1)
+            st.wait_for_text("Kell  1 Pr.1 Ti   12  2*PLU     101 Su:     9,00")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    PACKAGE = os.path.abspath(sys.argv.pop(1))
+    ROOT = tempfile.mkdtemp(prefix="pruefplatz-package-")
+    try:
+        subprocess.run(["dpkg", "-x", PACKAGE, ROOT], check=True)
+        unittest.main(verbosity=2)
+    finally:
+        shutil.rmtree(ROOT, ignore_errors=True)
