@@ -10,7 +10,9 @@
 
 namespace platform::detail {
 
-// machine.cpp
+// machine.cpp: composes interrupt delivery (interrupts.h), the wire clock
+// (wire_clock.h), the presenter (presenter.h) and the key poll and idle
+// wait (waiter.h).
 Uart8250& uart(int index);  // 0..3 for COM1..COM4
 Pic8259& master_pic();
 Pic8259& slave_pic();
@@ -37,9 +39,7 @@ void note_uart_access();  // a UART's registers were accessed: its receiver may 
 // read a third time with the transmitter idle, a character time, as the
 // program waits for a byte.
 void line_status_read(const Uart8250& u, std::uint8_t value, int repeats);
-// Takes a key from the key source when the keyboard buffer is empty: at
-// every call for a source without a descriptor, else when a wait saw it
-// readable, it holds keys, or a few milliseconds have passed.
+// Takes a key from the key source when the keyboard buffer is empty.
 void poll_keys();
 // The keyboard's idle bookkeeping: a poll found no key.
 void empty_poll();

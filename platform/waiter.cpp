@@ -1,0 +1,112 @@
+#include "platform/waiter.h"
+
+#include "platform/internal.h"
+
+namespace platform::detail {
+
+namespace {
+
+// A key source with a descriptor is read at keyboard calls at most this
+// often, unless a wait saw its descriptor readable.
+constexpr std::int64_t kKeyPollInterval = 10 * kMs;
+
+}  // namespace
+
+void Waiter::reset() {
+  last_poll_empty_ = false;
+  clock_read_ = false;
+  keys_ready_ = false;
+  last_key_poll_ = kNever;
+}
+
+void Waiter::set_key_source(KeySource* keys) {
+  keys_ = keys;
+  key_fd_ = keys ? keys->wait_fd() : -1;
+  keys_ready_ = false;
+}
+
+bool Waiter::poll_keys(WireClock& clock, const Uarts& uarts) {
+  clock.coarse_moved();
+  flush_lines(uarts);
+  if (!keys_ || key_waiting()) return false;
+  if (key_fd_ >= 0 && !keys_ready_ && !keys_->holding()) {
+    const std::int64_t now = clock.coarse_now();
+    if (now - last_key_poll_ < kKeyPollInterval) return false;
+    last_key_poll_ = now;
+  }
+  keys_ready_ = false;
+  fill_keyboard();
+  return key_waiting();
+}
+
+bool Waiter::second_empty_poll(std::uint64_t mark) {
+  if (last_poll_empty_ && mark == empty_poll_mark_) return true;
+  last_poll_empty_ = true;
+  empty_poll_mark_ = mark;
+  return false;
+}
+
+void Waiter::flush_lines(const Uarts& uarts) {
+  if (!unflushed_) return;
+  unflushed_ = false;
+  for (const auto& u : uarts) {
+    if (u.line()) u.line()->flush();
+  }
+}
+
+void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts) const {
+  if (keys_ && !key_waiting()) set.add(key_fd_);
+  for (const auto& u : uarts) {
+    const LineBackend* l = u.line();
+    if (l && l->queued() == 0 && u.receiver_free()) set.add(l->wait_fd());
+  }
+}
+
+std::int64_t Waiter::timer_timeout(WireClock& clock, const Uarts& uarts) const {
+  std::int64_t timeout = -1;
+  auto take = [&timeout](int ms) {
+    if (ms >= 0 && (timeout < 0 || ms * kMs < timeout)) timeout = ms * kMs;
+  };
+  if (clock_read_) take(clock.clock().ms_to_next_second());
+  for (const auto& u : uarts) {
+    if (u.line()) take(u.line()->service());
+  }
+  return timeout;
+}
+
+void Waiter::wait(std::int64_t timeout, bool pass, WireClock& clock, const Uarts& uarts) {
+  WaitSet set;
+  build_wait_set(set, uarts);
+  flush_lines(uarts);
+  if (idler_) {
+    if (pass) {
+      idler_->pass(timeout, set);
+    } else {
+      idler_->idle(timeout, set);
+    }
+  }
+  clock.coarse_moved();
+  after_wait(set, clock, uarts);
+}
+
+void Waiter::after_wait(const WaitSet& set, WireClock& clock, const Uarts& uarts) {
+  for (int k = 0; k < set.count; ++k) {
+    if (set.fd[k] == key_fd_) {
+      // A wait that watched the keys and saw none counts as a key poll.
+      if (set.ready[k]) {
+        keys_ready_ = true;
+      } else {
+        last_key_poll_ = clock.coarse_now();
+      }
+      continue;
+    }
+    if (!set.ready[k]) continue;
+    for (const auto& u : uarts) {
+      if (u.line() && u.line()->wait_fd() == set.fd[k]) u.line()->fill();
+    }
+  }
+  // The key source also sees to what signals leave for it (a resize).
+  if (set.signalled) keys_ready_ = true;
+}
+
+}  // namespace platform::detail

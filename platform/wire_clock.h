@@ -1,0 +1,79 @@
+// The wire clock: the time on the lines, which moves only while the program
+// waits, never ahead of the host's clock, and may stay behind it while the
+// machine catches up with bytes that are due already. It also holds the
+// host's clock readings the other parts share (one fine, one coarse).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "platform/backends.h"
+#include "platform/interrupts.h"
+
+namespace platform::detail {
+
+inline constexpr std::int64_t kMs = 1'000'000;
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() / 2;
+
+// When the next queued byte is due at a free receiver, and when the last
+// one queued is.
+struct Due {
+  bool any = false;
+  std::int64_t first = 0, last = 0;
+};
+
+class WireClock {
+ public:
+  // With bytes queued the machine sleeps at most this long past the first
+  // one due, then catches up with the line one character at a time.
+  static constexpr std::int64_t kMaxLag = 16 * kMs;
+
+  void set_clock(Clock* clock) { clock_ = clock; }
+  Clock& clock();  // the one set, else the host's time
+
+  std::int64_t wire() const { return wire_; }
+  bool paced() const { return wire_ != kUnpaced; }
+  // Moves wire time on to `t`; true when it moved.
+  bool advance(std::int64_t t) {
+    if (t <= wire_) return false;
+    wire_ = t;
+    return true;
+  }
+  // Wire time starts again at the clock's time; nothing has arrived.
+  void forget(Uarts& uarts);
+
+  // The fine clock, read now.
+  std::int64_t fine_now();
+  // The fine clock as last read when that is past `t` already (the machine
+  // is catching up), else read now.
+  std::int64_t fine_now_past(std::int64_t t) { return t <= clock_seen_ ? clock_seen_ : fine_now(); }
+  // For frames and key polls: read once per keyboard call and once after
+  // each wait, since a call takes microseconds.
+  std::int64_t coarse_now();
+  void coarse_moved() { coarse_valid_ = false; }
+  // The clock's time, coarse where that is cheaper, or the host's where
+  // the clock has none.
+  std::int64_t steady_now(bool coarse);
+
+  // A receiver took a byte at the current wire time.
+  void arrived() { last_arrival_ = wire_; }
+  std::int64_t last_arrival() const { return last_arrival_; }
+
+  Due due(const Uarts& uarts);
+  // After a wait of `slept` for the wire, each line with bytes queued reads
+  // what came meanwhile, so that a peer that keeps writing is read before
+  // the queue runs out.
+  void top_up(const Uarts& uarts, std::int64_t slept);
+  void line_attached(int index) { streaming_[static_cast<std::size_t>(index)] = false; }
+
+ private:
+  Clock* clock_ = nullptr;
+  std::int64_t wire_ = kUnpaced;
+  std::int64_t clock_seen_ = kNever;  // the fine clock when last read; it only moves on
+  std::int64_t coarse_ = kNever;      // the coarse clock in this call
+  bool coarse_valid_ = false;
+  std::int64_t last_arrival_ = kNever;  // wire time of the last byte a receiver took
+  std::array<bool, 4> streaming_{};     // the last top-up brought more
+};
+
+}  // namespace platform::detail
