@@ -1,5 +1,8 @@
 #include "app/main.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "app/menu_table.h"
 #include "app/menue.h"
 #include "app/registry.h"
@@ -16,7 +19,9 @@ void start_values() {
   serial::reset_link();
   station::reset_state();
   console::reset_keys();
-  for (const station::Family* f : families()) {
+  if (const std::string why = station::set_families(families()); !why.empty())
+    throw std::logic_error("family list: " + why);
+  for (const station::Family* f : station::families()) {
     if (f->reset) f->reset();
   }
 }

@@ -4,9 +4,8 @@
 
 namespace app {
 
-inline constexpr int kMenuEntries = 67;
-// 0 and 66 are the markers.
-extern const ui::MENDEF M[kMenuEntries];
+// The first and the last entry are markers (level 0).
+extern const ui::MENDEF M[];
 
 void menue_init();  // start the menu at the top level
 

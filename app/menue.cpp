@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/registry.h"
 #include "console/keys.h"
 #include "console/windows.h"
+#include "station/family.h"
 #include "station/state.h"
 #include "station/ttst.h"
 #include "ui/menu.h"
@@ -19,7 +19,6 @@ namespace {
 struct Pass {
   std::int16_t clr = 1;
   std::int16_t prt = 1;
-  ui::PRGDEF R{};
 };
 
 ui::WINDEF& cur() { return ui::win[ui::awin]; }
@@ -80,7 +79,7 @@ void enter(Pass& ps) {
   ui::TMPW.n = std::int16_t(p + 1);
   ui::TMPW.wb = w.wn;
   ui::TMPW.wn = std::int16_t(w.wn + 1);
-  ui::inp_pkt(&ps.R);
+  ui::inp_pkt();
   ++ui::awin;
   cur() = ui::TMPW;
   ui::new_win();
@@ -104,7 +103,7 @@ void escape(Pass& ps) {
   if (cur().wb != 0) {
     const std::int16_t i = ui::awin;
     ui::awin = cur().wb;
-    ui::inp_pkt(&ps.R);
+    ui::inp_pkt();
     ui::awin = i;
   }
   ps.prt = 1;
@@ -116,8 +115,8 @@ void through_parent(Pass& ps) {
   const std::int16_t i = ui::awin;
   if (cur().wb != 0) {
     ui::awin = cur().wb;
-    ui::inp_pkt(&ps.R);
-    ui::spr_win(&ps.R);
+    ui::inp_pkt();
+    ui::spr_win();
     ui::wrt_win(0);
     ui::lin_win(1);
     ps.prt = 1;
@@ -128,7 +127,7 @@ void through_parent(Pass& ps) {
 
 // The automatic request of the family whose mode is on.
 void repeat() {
-  for (const station::Family* f : families()) {
+  for (const station::Family* f : station::families()) {
     if (f->auto_mode != 0 && f->auto_mode == station::anfrmode && f->auto_request) {
       f->auto_request();
       return;
@@ -140,21 +139,12 @@ void repeat() {
 // the one that takes every other node.
 const station::Family* block_family(std::int16_t nd) {
   const station::Family* other = nullptr;
-  for (const station::Family* f : families()) {
+  for (const station::Family* f : station::families()) {
     if (!f->decode_block) continue;
     if (f->block_node == nd) return f;
     if (f->block_node == station::kAnyOtherNode && !other) other = f;
   }
   return other;
-}
-
-void characters(std::int16_t ev) {
-  for (const station::Family* f : families()) {
-    if (f->char_event == ev && f->decode_chars) {
-      f->decode_chars();
-      return;
-    }
-  }
 }
 
 }  // namespace
@@ -179,7 +169,7 @@ void menue() {
   Pass ps;
   while (end != 0) {
     console::win_change(cur().w);
-    ui::spr_win(&ps.R);
+    ui::spr_win();
     ui::col_res();
     if (ps.prt != 0)
       ui::prt_win(std::int8_t(ps.clr));
@@ -188,7 +178,7 @@ void menue() {
     ps.clr = 0;
     ps.prt = 0;
     ui::lin_win(1);
-    ui::edi_win(&ps.R);
+    ui::edi_win();
 
     const std::int16_t ev = station::ttst();
     switch (ev) {
@@ -202,10 +192,6 @@ void menue() {
         break;
       case console::kEvLsv2:
         lsv2_message();
-        break;
-      case console::kEvMirax:
-      case console::kEvKav:
-        characters(ev);
         break;
       case console::kKeyHome:
         home(ps);
@@ -226,7 +212,10 @@ void menue() {
       case console::kEvRepeat:
         repeat();
         break;
-      default:  // the redraw code and everything else: the next pass redraws
+      default:
+        // A character family's event; the redraw code and everything else:
+        // the next pass redraws.
+        if (const station::Family* f = station::event_family(ev)) f->decode_chars();
         break;
     }
   }

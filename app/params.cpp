@@ -63,35 +63,35 @@ void next_port(char* A, const ui::MENDEF* m) {
 
 }  // namespace
 
-std::int16_t SEPARATOR(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t SEPARATOR(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::copy_line(A, m->text[m->par]); }, ui::pass_on);
 }
 
-std::int16_t chcom(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t chcom(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return ui::act(
       cntr, [&] { com_text(A, m); }, [&] { next_port(A, m); });
 }
 
-std::int16_t inpBaud(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpBaud(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &serial::baud, true);
 }
-std::int16_t inpGrup(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpGrup(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::g_Grup, false);
 }
-std::int16_t inpNode(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpNode(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::g_Node, false);
 }
-std::int16_t inpKelln(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpKelln(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::kelact, false);
 }
-std::int16_t inpStueck(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpStueck(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::stkact, false);
 }
-std::int16_t inpArtikel(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpArtikel(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::pluact, false);
 }
-std::int16_t inpTisch(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF*) {
+std::int16_t inpTisch(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return field(cntr, A, m, &station::tisact, false);
 }
 

@@ -20,9 +20,11 @@ inline constexpr std::int16_t kKeyDown = 0x150;
 inline constexpr std::int16_t kKeyPgDn = 0x151;
 
 // Events that no key produces, except the repeat event, which is also Alt+1.
-inline constexpr std::int16_t kEvLsv2 = 0x100;   // an LSV2 block is in rbuff
-inline constexpr std::int16_t kEvMirax = 0x101;  // MIRAX characters are waiting
-inline constexpr std::int16_t kEvKav = 0x102;    // KAV characters are waiting
+inline constexpr std::int16_t kEvLsv2 = 0x100;  // an LSV2 block is in rbuff
+// A character family's characters are waiting: each family names its own
+// code from this range, where no extended key has its scan code.
+inline constexpr std::int16_t kEvCharsFirst = 0x101;
+inline constexpr std::int16_t kEvCharsLast = 0x10E;
 inline constexpr std::int16_t kEvRepeat = 0x178;
 inline constexpr std::int16_t kKeyAlt1 = kEvRepeat;
 inline constexpr std::int16_t kEvRedraw = 0x200;  // an action has done its work

@@ -25,12 +25,19 @@ struct WINCOL {
 extern WINCOL wind[4];
 extern std::int16_t awind;  // active window
 
+// 80 x 50 text mode and the frame with the four window titles.
 void scr_init();
+// Sets window nr's rectangle and colours, clears it and makes it active.
 void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b,
               std::int16_t bc, std::int16_t tc);
-void win_color(std::int16_t nr);
+void win_color(std::int16_t nr);  // window nr's own colours become the current ones
+// Clears window nr and makes it active, its cursor at the start of line 2;
+// the cursor of the window left is kept.
 void win_clear(std::int16_t nr);
+// Makes window nr active where its output last stopped; the cursor of the
+// window left is kept.
 void win_change(std::int16_t nr);
+// Cursor shape: 0 hidden, 1 solid block, 2 normal underline.
 void crsr(std::int16_t i);
 
 // The frame and the four windows as the program starts; the menu window

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Peer& peer = run.peer();
   const std::uint8_t mode = in.byte();
   garno::timode = static_cast<std::int16_t>(mode % 10);
-  if (mode & 0x80) station::switch_auto(1);
+  if (mode & 0x80) station::switch_auto(garno::family.auto_mode);
   while (!in.empty()) {
     const std::string text = message(in);
     std::snprintf(station::rbuff, sizeof station::rbuff, "%s", text.c_str());

@@ -90,11 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The line is KAV's; the parameters within their record fields.
   const std::uint8_t mode = in.byte();
   station::t600mode = static_cast<std::int16_t>(mode % 5);
-  if (mode & 0x80) station::switch_auto(3);
+  if (mode & 0x80) station::switch_auto(kav::family.auto_mode);
   station::kelact = static_cast<std::int16_t>(in.byte() % 100);
   station::pluact = static_cast<std::int16_t>(word(in) % 10000);
   station::tisact = static_cast<std::int16_t>(word(in) % 1000);
-  serial::protokoll = 3;
+  serial::protokoll = kav::kProtokoll;
 
   while (!in.empty()) {
     const std::string chars = run_of(in);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   FUZZ_CHECK(r == 0 || (r >= 4 && r <= 8), "code " + std::to_string(r));
-  FUZZ_CHECK(serial::protokoll == 1);
+  FUZZ_CHECK(serial::protokoll == serial::kProtokollLsv2);
   FUZZ_CHECK(r == 5 || serial::rx == 0, "rx left at " + std::to_string(serial::rx));
   const std::string sent(peer.sent().begin(), peer.sent().end());
   const std::string ack0 = bytes({0x10, '0'}), ack1 = bytes({0x10, '1'}), eot = bytes({0x04});

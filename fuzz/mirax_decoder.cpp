@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Machine& m = run.machine();
   m.characters_only();
   const std::uint8_t mode = in.byte();
-  if (mode & 1) station::switch_auto(2);
-  serial::protokoll = 2;
+  if (mode & 1) station::switch_auto(mirax::family.auto_mode);
+  serial::protokoll = mirax::kProtokoll;
   // Mostly the record characters, so that records form.
   std::string line;
   while (!in.empty()) {

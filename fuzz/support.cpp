@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "serial/link.h"
 #include "serial/uart.h"
+#include "station/family.h"
 #include "station/state.h"
 #include "ui/menu.h"
 
@@ -391,7 +392,9 @@ void check_station_state() {
   check_terminated(station::tbuff, sizeof station::tbuff, "tbuff");
   check_terminated(station::xtxt, sizeof station::xtxt, "xtxt");
   FUZZ_CHECK(serial::comact >= 1 && serial::comact <= 4);
-  FUZZ_CHECK(serial::protokoll >= 0 && serial::protokoll <= 3);
+  FUZZ_CHECK(serial::protokoll == serial::kProtokollUnknown ||
+             serial::protokoll == serial::kProtokollLsv2 ||
+             station::protokoll_family(serial::protokoll) != nullptr);
   for (std::int16_t i : serial::rxcounter) FUZZ_CHECK(i >= 0 && i <= serial::kRingLast);
   FUZZ_CHECK(ui::awin >= 0 && ui::awin < ui::kWindows);
   FUZZ_CHECK(console::awind >= 0 && console::awind <= 3);

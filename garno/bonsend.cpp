@@ -39,7 +39,7 @@ void text(char* A, const MENDEF* m) {
 
 }  // namespace
 
-std::int16_t BonSend(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t BonSend(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { text(A, m); },
       [&] {

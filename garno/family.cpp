@@ -1,11 +1,22 @@
 #include "garno/garno.h"
 #include "garno/internal.h"
 #include "garno/state.h"
+#include "serial/link.h"
+#include "serial/monitor.h"
 
 namespace garno {
 
 const station::Family family = {
-    "GARNO 4", reset_garno, station::kAnyOtherNode, decode, 0, nullptr, kAutoMode, bon_query,
+    .name = "GARNO 4",
+    .reset = reset_garno,
+    .protokoll = serial::kProtokollLsv2,
+    .block_node = station::kAnyOtherNode,
+    .decode_block = decode,
+    .char_event = 0,
+    .decode_chars = nullptr,
+    .charout = serial::LSV2_Charout,
+    .auto_mode = kAutoMode,
+    .auto_request = bon_query,
 };
 
 }  // namespace garno

@@ -10,14 +10,14 @@
 namespace garno {
 
 // Menu actions.
-std::int16_t anfrage(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t anfrmon(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t anfrkel(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t BonSend(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t tischant(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t tiopen(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t ticlear(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t tiOpenClr(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t anfrage(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t anfrmon(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t anfrkel(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t BonSend(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t tischant(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t tiopen(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t ticlear(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t tiOpenClr(std::int8_t cntr, char* A, const ui::MENDEF* m);
 
 // Text tables of the menu lines (code page 437). tx_anfrage and tx_tiopclr
 // also serve the MIRAX and KAV bon query and table lines.

@@ -64,16 +64,16 @@ void anfrkel_input(char* A, const MENDEF* m) {
 
 void bon_query() { send_text(tx_frage[0]); }
 
-std::int16_t anfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t anfrage(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::query_line(cntr, A, m, kAutoMode, send_request);
 }
 
-std::int16_t anfrmon(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t anfrmon(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { anfrmon_text(A, m); }, [&] { anfrmon_input(A, m); });
 }
 
-std::int16_t anfrkel(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t anfrkel(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { anfrkel_text(A, m); }, [&] { anfrkel_input(A, m); });
 }

@@ -82,7 +82,7 @@ std::int16_t table_line(std::int8_t cntr, char* A, const MENDEF* m, std::int16_t
 
 }  // namespace
 
-std::int16_t tischant(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t tischant(std::int8_t cntr, char* A, const MENDEF* m) {
   auto text = [&] {
     std::snprintf(A, ui::kLineSize, "%s%s", m->text[0], m->text[index(timode, kLastTimode) + 1]);
   };
@@ -92,15 +92,15 @@ std::int16_t tischant(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
   });
 }
 
-std::int16_t tiopen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t tiopen(std::int8_t cntr, char* A, const MENDEF* m) {
   return table_line(cntr, A, m, tiopenmode, kLastOpenMode, send_request);
 }
 
-std::int16_t ticlear(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t ticlear(std::int8_t cntr, char* A, const MENDEF* m) {
   return table_line(cntr, A, m, ticlearmode, kLastClearMode, send_operation);
 }
 
-std::int16_t tiOpenClr(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t tiOpenClr(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, &m->text[0], &station::tisact); },
       [&] {

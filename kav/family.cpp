@@ -1,11 +1,20 @@
-#include "console/keys.h"
 #include "kav/internal.h"
 #include "kav/kav.h"
+#include "serial/monitor.h"
 
 namespace kav {
 
 const station::Family family = {
-    "KAV", nullptr, station::kNoBlocks, nullptr, console::kEvKav, decode, kAutoMode, poll,
+    .name = "KAV",
+    .reset = nullptr,
+    .protokoll = kProtokoll,
+    .block_node = station::kNoBlocks,
+    .decode_block = nullptr,
+    .char_event = kEvent,
+    .decode_chars = decode,
+    .charout = serial::MIRAX_Charout,
+    .auto_mode = kAutoMode,
+    .auto_request = poll,
 };
 
 }  // namespace kav

@@ -2,10 +2,11 @@
 #pragma once
 #include <cstdint>
 
+#include "kav/kav.h"
+
 namespace kav {
 
-inline constexpr std::int16_t kProtokoll = 3;  // the line's family while KAV is spoken
-inline constexpr std::int16_t kAutoMode = 3;   // anfrmode of the automatic poll
+inline constexpr std::int16_t kAutoMode = 3;  // anfrmode of the automatic poll
 
 // A 16-bit parameter or field as the records and lines show it: unsigned.
 inline unsigned u16(std::int16_t v) { return static_cast<std::uint16_t>(v); }

@@ -104,17 +104,17 @@ void send_checked() {
   serial::writeuart(check, 1);
 }
 
-std::int16_t KAV_Anfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t KAV_Anfrage(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::query_line(cntr, A, m, kAutoMode, [](const MENDEF*) { poll(); });
 }
 
-std::int16_t KAV_TiOpen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t KAV_TiOpen(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, &m->text[m->par], &station::tisact); },
       [&] { table_input(m); });
 }
 
-std::int16_t KAV_Credit(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t KAV_Credit(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, credit_pair(m), &station::pluact); },
       [&] { credit_input(A, m); });

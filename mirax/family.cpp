@@ -1,11 +1,20 @@
-#include "console/keys.h"
 #include "mirax/internal.h"
 #include "mirax/mirax.h"
+#include "serial/monitor.h"
 
 namespace mirax {
 
 const station::Family family = {
-    "MIRAX", nullptr, station::kNoBlocks, nullptr, console::kEvMirax, decode, kAutoMode, poll,
+    .name = "MIRAX",
+    .reset = nullptr,
+    .protokoll = kProtokoll,
+    .block_node = station::kNoBlocks,
+    .decode_block = nullptr,
+    .char_event = kEvent,
+    .decode_chars = decode,
+    .charout = serial::MIRAX_Charout,
+    .auto_mode = kAutoMode,
+    .auto_request = poll,
 };
 
 }  // namespace mirax

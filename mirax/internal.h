@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mirax/mirax.h"
+
 namespace mirax {
 
 // The anfrmode value of the automatic MIRAX poll.

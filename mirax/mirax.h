@@ -9,14 +9,16 @@
 
 namespace mirax {
 
-std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const ui::MENDEF* m);
 
 extern const char* const tx_MIRAX[7];
 
-// Characters while protokoll is 2 (event 0x101); automatic mode 2.
+inline constexpr std::int16_t kProtokoll = 2;  // the line's protocol while MIRAX is spoken
+inline constexpr std::int16_t kEvent = 0x101;  // the poll's event while MIRAX characters wait
+
 extern const station::Family family;
 
 }  // namespace mirax

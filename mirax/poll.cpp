@@ -7,14 +7,14 @@ namespace mirax {
 void poll() {
   serial::tx = 0;
   serial::rx = 1;
-  serial::protokoll = 2;
+  serial::protokoll = kProtokoll;
   serial::writeuart('E', 0);
 }
 
 void own_exchange() {
   serial::tx = 1;
   serial::rx = 0;
-  serial::protokoll = 2;
+  serial::protokoll = kProtokoll;
 }
 
 void send(const char* text) {

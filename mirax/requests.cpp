@@ -74,23 +74,23 @@ void tagclr_input() {
 
 }  // namespace
 
-std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t MIRAXanfrage(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::query_line(cntr, A, m, kAutoMode, [](const MENDEF*) { poll(); });
 }
 
-std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t MIRAXtiopen(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, &m->text[m->par], &station::tisact); },
       [&] { tiopen_input(m); });
 }
 
-std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t MIRAXcredauf(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, credit_pair(m), &station::pluact); },
       [&] { credit_input(A, m); });
 }
 
-std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t MIRAXtagclr(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::copy_line(A, m->text[m->par]); }, [&] { tagclr_input(); });
 }

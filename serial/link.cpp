@@ -12,7 +12,7 @@ std::int16_t chkflg;
 void reset_link() {
   comact = 0;
   baud = 9600;
-  protokoll = 0;
+  protokoll = kProtokollUnknown;
   rx = 0;
   tx = 0;
   chkflg = 0;

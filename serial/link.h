@@ -10,9 +10,15 @@ extern std::int16_t comact;
 // Rate asked for; shown unsigned (38400, 57600 work). Written by the start
 // values and the baud rate field.
 extern std::int16_t baud;
-// 0 unknown, 1 LSV2, 2 MIRAX, 3 KAV. Written by the LSV2 routines, the event
-// poll, and the requests and automatic polls of each family.
+// The protocol the line speaks: kProtokollUnknown, kProtokollLsv2, or the
+// value a character family names for itself (MIRAX 2, KAV 3). Written by the
+// LSV2 routines, the event poll, and the requests and automatic polls of
+// each family.
 extern std::int16_t protokoll;
+inline constexpr std::int16_t kProtokollUnknown = 0;  // nothing received or sent yet
+inline constexpr std::int16_t kProtokollLsv2 = 1;     // framed blocks (serial/lsv2.h)
+// Character families take their values from 2 up to this one.
+inline constexpr std::int16_t kProtokollLast = 15;
 // ENQs received since last set: the other side's exchange runs (receive
 // monitor). Counted up by the receive interrupt; set by install_sio, the
 // LSV2 receiver, the event poll and the MIRAX and KAV senders.

@@ -16,7 +16,7 @@ void send(std::int16_t c) { writeuart(c, 0); }
 
 std::int16_t tx_lsv2(const char* txt) {
   chkflg = 0;
-  protokoll = 1;
+  protokoll = kProtokollLsv2;
   flush_ring();
 
   int attempts = 0;
@@ -71,7 +71,7 @@ std::int16_t tx_lsv2(const char* txt) {
 
 std::int16_t rx_lsv2(char* rtx, std::size_t size) {
   chkflg = 0;
-  protokoll = 1;
+  protokoll = kProtokollLsv2;
 
   for (;;) {
     const std::int16_t c = readuart();

@@ -25,16 +25,20 @@ void red_hex(int c) {
   hex(c);
 }
 
-// The family's own way of showing a character; nothing before a family is known.
+// LSV2 is the line's own; the character families hand theirs in.
+Charout g_charout[kProtokollLast + 1] = {nullptr, LSV2_Charout};
+
+// The protocol's own way of showing a character; nothing before it is known.
 void family_charout(std::int16_t c) {
-  if (protokoll == 1) {
-    LSV2_Charout(c);
-  } else if (protokoll == 2 || protokoll == 3) {
-    MIRAX_Charout(c);
-  }
+  if (protokoll < 0 || protokoll > kProtokollLast) return;
+  if (const Charout show = g_charout[protokoll]) show(c);
 }
 
 }  // namespace
+
+void set_charout(std::int16_t value, Charout show) {
+  if (value > kProtokollUnknown && value <= kProtokollLast) g_charout[value] = show;
+}
 
 std::int16_t readuart() {
   while (testuart() == 0) {

@@ -10,6 +10,13 @@ namespace serial {
 std::int16_t readuart();  // 0..255, or kKeyPressed when a key waits while the ring is empty
 void writeuart(std::int16_t c, std::int16_t hex);
 void LSV2_Charout(std::int16_t c);
+// Unframed records: the letters that begin a record in cyan, one-letter
+// answers in green, each ending the monitor line.
 void MIRAX_Charout(std::int16_t c);
+
+// How the monitor shows a character while protokoll has the given value
+// (1..kProtokollLast); the station sets them from its family list.
+using Charout = void (*)(std::int16_t c);
+void set_charout(std::int16_t protokoll, Charout show);
 
 }  // namespace serial

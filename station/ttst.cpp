@@ -6,6 +6,7 @@
 #include "serial/lsv2.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
+#include "station/family.h"
 #include "station/state.h"
 
 namespace station {
@@ -22,21 +23,16 @@ std::int16_t ttst() {
     if (console::fkbhit()) return console::getfkey();
 
     if (serial::testuart() != 0) {
-      switch (serial::protokoll) {
-        case 1:
-          if (serial::rx_lsv2(rbuff, kRbuffSize) == 0) return console::kEvLsv2;
-          break;
-        case 2:
-          return console::kEvMirax;  // the decoder reads the characters itself
-        case 3:
-          return console::kEvKav;
-        default:
-          // Family not known yet: show what comes, and take an ENQ as LSV2.
-          // That first ENQ is consumed without an answer.
-          serial::rx = 0;
-          serial::tx = 0;
-          if (serial::readuart() == serial::kEnq) serial::protokoll = 1;
-          break;
+      if (serial::protokoll == serial::kProtokollLsv2) {
+        if (serial::rx_lsv2(rbuff, kRbuffSize) == 0) return console::kEvLsv2;
+      } else if (const Family* f = protokoll_family(serial::protokoll)) {
+        return f->char_event;  // the decoder reads the characters itself
+      } else {
+        // Family not known yet: show what comes, and take an ENQ as LSV2.
+        // That first ENQ is consumed without an answer.
+        serial::rx = 0;
+        serial::tx = 0;
+        if (serial::readuart() == serial::kEnq) serial::protokoll = serial::kProtokollLsv2;
       }
     }
 

@@ -68,13 +68,13 @@ void clear_input(char* A, const MENDEF* m) {
 
 }  // namespace
 
-std::int16_t t600crd(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t t600crd(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::sprint_number(A, credit_pair(m), &station::pluact); },
       [&] { credit_input(A, m); });
 }
 
-std::int16_t t600clr(std::int8_t cntr, char* A, const MENDEF* m, ui::PRGDEF*) {
+std::int16_t t600clr(std::int8_t cntr, char* A, const MENDEF* m) {
   return ui::act(
       cntr, [&] { ui::copy_line(A, m->text[clear_mode()]); }, [&] { clear_input(A, m); });
 }

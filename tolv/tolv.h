@@ -9,8 +9,8 @@
 
 namespace tolv {
 
-std::int16_t t600crd(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
-std::int16_t t600clr(std::int8_t cntr, char* A, const ui::MENDEF* m, ui::PRGDEF* R);
+std::int16_t t600crd(std::int8_t cntr, char* A, const ui::MENDEF* m);
+std::int16_t t600clr(std::int8_t cntr, char* A, const ui::MENDEF* m);
 
 extern const char* const tx_subT600[2];
 extern const char* const tx_t600crd[4];

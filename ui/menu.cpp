@@ -33,9 +33,9 @@ std::size_t text_width(const WINDEF& wd) {
   return std::min<std::size_t>(std::size_t(width), kLineSize - 1);
 }
 
-void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd, PRGDEF* R) {
+void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd) {
   const MENDEF& e = wd.M[ln.p];
-  if (e.fkt != nullptr) e.fkt(cntr, ln.a, &e, R);
+  if (e.fkt != nullptr) e.fkt(cntr, ln.a, &e);
 }
 
 }  // namespace
@@ -76,28 +76,28 @@ void new_win() {
   wd.anz = count;
 }
 
-void inp_pkt(PRGDEF* R) {
+void inp_pkt() {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
-  call(kNotify, wd.A[std::size_t(wd.a)], wd, R);
+  call(kNotify, wd.A[std::size_t(wd.a)], wd);
 }
 
-void spr_win(PRGDEF* R) {
+void spr_win() {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
   for (std::size_t i = 0; i < wd.A.size(); ++i) {
     AWMDEF& ln = wd.A[i];
-    call(kText, ln, wd, R);
+    call(kText, ln, wd);
     ln.a[kLineSize - 1] = '\0';  // an action that wrote too much is cut, not read past
     const auto len = std::int16_t(std::strlen(ln.a));
     if (len > wd.brt) wd.brt = len;
   }
 }
 
-void edi_win(PRGDEF* R) {
+void edi_win() {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
-  call(kInput, wd.A[std::size_t(wd.a)], wd, R);
+  call(kInput, wd.A[std::size_t(wd.a)], wd);
 }
 
 void line(std::int16_t y, char* A) {

@@ -9,11 +9,6 @@ namespace ui {
 
 struct MENDEF;
 
-// Handed to every action call; no action reads it.
-struct PRGDEF {
-  std::int16_t dummy;
-};
-
 // Command codes of an action call.
 inline constexpr std::int8_t kQuery = 0;   // returns 1
 inline constexpr std::int8_t kNotify = 1;  // current line of a window that is left for a moment
@@ -23,22 +18,18 @@ inline constexpr std::int8_t kInput = 3;   // the line is current: handle events
 // Size of a line's text buffer: up to 60 characters and the terminator.
 inline constexpr std::size_t kLineSize = 61;
 
-using MenuAction = std::int16_t (*)(std::int8_t cntr, char* A, const MENDEF* m, PRGDEF* R);
+using MenuAction = std::int16_t (*)(std::int8_t cntr, char* A, const MENDEF* m);
 
 // One menu entry.
 struct MENDEF {
   std::int8_t dir;          // level: 1 top menu, 2 submenu, 0 table markers
-  char wd[4];               // unused
-  const void* nexmn;        // unused
   MenuAction fkt;           // the entry's action
   std::uint16_t par;        // parameter of the action, mostly an index into `text`
   const char* const* text;  // the entry's text table
-  std::int16_t mpe;         // unused
 };
 
 // One menu line.
 struct AWMDEF {
-  std::int16_t x;     // 0; not read
   std::int16_t p;     // index of the line's entry in the window's table
   char a[kLineSize];  // line text
 };
@@ -66,19 +57,30 @@ extern WINDEF TMPW;        // scratch record for building a submenu
 std::int16_t capacity(const WINDEF& wd);
 
 void new_win();  // builds the line store of win[awin] from its M and n
-void inp_pkt(PRGDEF* R);
-void spr_win(PRGDEF* R);
-void edi_win(PRGDEF* R);
+// Tells the current line of win[awin] that its window is left for a moment
+// (command code 1), before a submenu opens or a parent is shown.
+void inp_pkt();
+// Asks every line of win[awin] for its text (command code 2); brt grows to
+// the longest.
+void spr_win();
+// Hands the current line of win[awin] the events (command code 3) until it
+// pushes one back.
+void edi_win();
 // Writes A as a menu line at window line y, filled with blanks and cut to the
 // text width; A (kLineSize bytes) is changed in place.
 void line(std::int16_t y, char* A);
 // Rewrites the current line at the cursor's row in the highlight colours;
 // for actions that change their own text while the line is current.
 void line_current(char* A);
+// Draws the current line again, highlighted when inv is not 0.
 void lin_win(std::int16_t inv);
-void col_res();
-void col_hi();
+void col_res();  // colours of a plain menu line
+void col_hi();   // colours of the current line
+// Writes the visible lines from s on, after clearing the window when cl is
+// not 0.
 void wrt_win(std::int8_t cl);
+// Shows the window afresh: cursor off, window cleared, lines written, the
+// current line highlighted.
 void prt_win(std::int8_t cl);
 // Releases the line store of a window (closing it).
 void drop_lines(WINDEF& wd);

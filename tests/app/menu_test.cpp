@@ -223,15 +223,15 @@ const char* g_table_texts[30];
 ui::MENDEF g_long[32];
 
 void build_long_table() {
-  g_long[0] = ui::MENDEF{0, {}, nullptr, nullptr, 0, nullptr, 0};
+  g_long[0] = ui::MENDEF{0, nullptr, 0, nullptr};
   for (int i = 0; i < 30; ++i) {
     g_texts[i] = "Zeile " + std::to_string(i + 1);
     g_table_texts[i] = g_texts[i].c_str();
-    g_long[i + 1] = ui::MENDEF{1, {}, nullptr, app::SEPARATOR, std::uint16_t(i), g_table_texts, 0};
+    g_long[i + 1] = ui::MENDEF{1, app::SEPARATOR, std::uint16_t(i), g_table_texts};
   }
   g_texts[29] = "Eine Zeile von 25 Zeichen";  // longer than the line
   g_table_texts[29] = g_texts[29].c_str();
-  g_long[31] = ui::MENDEF{0, {}, nullptr, nullptr, 0, nullptr, 0};
+  g_long[31] = ui::MENDEF{0, nullptr, 0, nullptr};
 }
 
 TEST_F(MenuTest, LongWindowShowsTwentySixLinesAndScrolls) {

@@ -136,7 +136,17 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-class Monitor : public Line, public ::testing::WithParamInterface<Case> {};
+// The character families' hooks as the station's family list hands them in.
+class WithFamilies : public Line {
+ protected:
+  void SetUp() override {
+    Line::SetUp();
+    serial::set_charout(2, serial::MIRAX_Charout);
+    serial::set_charout(3, serial::MIRAX_Charout);
+  }
+};
+
+class Monitor : public WithFamilies, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Monitor, ShowsEachCharacterByTheRules) {
   const Case& c = GetParam();
@@ -177,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, Monitor, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-class MonitorFlow : public Line {};
+class MonitorFlow : public WithFamilies {};
 
 TEST_F(MonitorFlow, EachWindowContinuesWhereItStopped) {
   serial::protokoll = 1;

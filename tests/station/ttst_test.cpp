@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "app/registry.h"
+#include "kav/kav.h"
+#include "mirax/mirax.h"
+#include "station/family.h"
 #include "station/state.h"
 #include "tests/support/line.h"
 
@@ -16,6 +20,7 @@ class Poll : public Line {
   void SetUp() override {
     Line::SetUp();
     station::reset_state();
+    ASSERT_EQ(station::set_families(app::families()), "");
   }
 };
 
@@ -27,7 +32,7 @@ TEST_F(Poll, KeysFirstThenTheLine) {
   EXPECT_EQ(station::ttst(), 0x178);
   console::ungetf(console::kEvRedraw);
   EXPECT_EQ(station::ttst(), console::kEvRedraw);
-  EXPECT_EQ(station::ttst(), console::kEvMirax);
+  EXPECT_EQ(station::ttst(), mirax::kEvent);
 }
 
 TEST_F(Poll, MiraxAndKavEventsLeaveTheCharactersWaiting) {
@@ -35,7 +40,7 @@ TEST_F(Poll, MiraxAndKavEventsLeaveTheCharactersWaiting) {
     std::int16_t family, event;
   };
   hl.on_idle = [] { return true; };  // polls without reading look idle to the machine
-  for (const Case c : {Case{2, console::kEvMirax}, Case{3, console::kEvKav}}) {
+  for (const Case c : {Case{2, mirax::kEvent}, Case{3, kav::kEvent}}) {
     serial::protokoll = c.family;
     serial::flush_ring();
     peer().send(
