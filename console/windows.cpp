@@ -135,6 +135,9 @@ void open_screen() {
   win_init(kReceiveWindow, 2, 2, 79, 9, kBlack, kGreen);
   win_init(kSendWindow, 2, 11, 79, 18, kBlack, kMagenta);
   win_init(kMessageWindow, 2, 20, 56, 48, kLightGrey, kBlack);
+  // The messages are what a record of the run keeps of the screen.
+  const WINCOL& m = wind[kMessageWindow];
+  platform::watch_lines(m.l, m.t, m.r, m.b, static_cast<std::uint8_t>(m.bc << 4 | m.tc));
   win_init(kMenuWindow, 58, 20, 79, 48, kLightCyan, kBlack);
 }
 

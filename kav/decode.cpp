@@ -5,6 +5,7 @@
 #include "console/windows.h"
 #include "kav/internal.h"
 #include "platform/conio.h"
+#include "platform/events.h"
 #include "serial/control.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
@@ -155,6 +156,19 @@ void read_record(const Record& r, std::int16_t letter) {
   const bool ok =
       !cut && received != serial::kKeyPressed && static_cast<std::uint16_t>(received) == check;
   serial::writeuart(ok ? 'R' : 'F', 0);
+  if (platform::events::anyone_listening()) {
+    char meaning[64];
+    if (cut) {
+      std::snprintf(meaning, sizeof meaning, "cut short by a key, answered F");
+    } else if (ok) {
+      std::snprintf(meaning, sizeof meaning, "check right, answered R");
+    } else {
+      std::snprintf(meaning, sizeof meaning, "wrong check %02X (expected %02X), answered F",
+                    static_cast<unsigned>(received & 0xFF), static_cast<unsigned>(check & 0xFF));
+    }
+    platform::events::report(platform::events::Kind::kRecordReceived, serial::comact,
+                             station::rbuff, ok ? 0 : 1, meaning);
+  }
 
   const std::int16_t flag = scan(r);
   const std::int16_t lw = console::msg_open();
@@ -181,7 +195,12 @@ void decode() {
   if (const Record* r = record_of(c)) {
     read_record(*r, c);
   } else if (c == 'E') {
+    platform::events::report(platform::events::Kind::kRecordReceived, serial::comact, "E", 0,
+                             "poll, answered with a record");
     answer_poll();
+  } else if (c == 'R' || c == 'F' || c == 'f') {
+    platform::events::report(platform::events::Kind::kRecordReceived, serial::comact,
+                             station::rbuff, 0, "answer");
   }
   // Answers ("R", "F", "f") and anything else are only taken. Whatever came
   // behind is dropped: a record is never resumed at the next event.

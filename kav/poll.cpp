@@ -1,4 +1,5 @@
 #include "kav/internal.h"
+#include "platform/events.h"
 #include "serial/link.h"
 #include "serial/monitor.h"
 
@@ -9,6 +10,7 @@ void poll() {
   serial::rx = 1;
   serial::protokoll = kProtokoll;
   serial::writeuart('E', 0);
+  platform::events::report(platform::events::Kind::kRecordSent, serial::comact, "E");
 }
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 #include "console/keys.h"
 #include "kav/internal.h"
 #include "kav/kav.h"
+#include "platform/events.h"
 #include "serial/link.h"
 #include "serial/monitor.h"
 #include "station/state.h"
@@ -95,6 +96,7 @@ void credit_input(char* A, const MENDEF* m) {
 }  // namespace
 
 void send_checked() {
+  platform::events::report(platform::events::Kind::kRecordSent, serial::comact, station::tbuff);
   std::uint8_t check = 0;
   for (const char* p = station::tbuff; *p != '\0'; ++p) {
     const auto c = static_cast<std::uint8_t>(*p);

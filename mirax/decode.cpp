@@ -5,6 +5,7 @@
 #include "console/windows.h"
 #include "mirax/internal.h"
 #include "platform/conio.h"
+#include "platform/events.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
 #include "station/state.h"
@@ -81,12 +82,18 @@ void show_bon() {
   console::msg_close(lw);
 }
 
+void received(const char* text, const char* meaning) {
+  platform::events::report(platform::events::Kind::kRecordReceived, serial::comact, text, 0,
+                           meaning);
+}
+
 }  // namespace
 
 void decode() {
   const std::int16_t c = serial::readuart();
   if (c == 'R' || c == 'F') {
     station::rbuff[0] = '\0';
+    received(c == 'R' ? "R" : "F", "answer");
     return;  // the end of an exchange: nothing to show or answer
   }
   const int n = collect(c);
@@ -96,6 +103,8 @@ void decode() {
     if (station::anfrmode == kAutoMode) console::ungetf(console::kEvRepeat);  // next poll at once
   }
   if (n == 0) return;
+  received(station::rbuff,
+           station::rbuff[0] == 'E' ? "poll, answered with a record" : "answered R");
   if (station::rbuff[0] == 'E') {
     std::snprintf(station::tbuff, sizeof station::tbuff, "%03u%03u%04u%03u0", u16(station::kelact),
                   u16(station::tisact), u16(station::pluact), u16(station::stkact));

@@ -1,4 +1,5 @@
 #include "mirax/internal.h"
+#include "platform/events.h"
 #include "serial/link.h"
 #include "serial/monitor.h"
 
@@ -9,6 +10,7 @@ void poll() {
   serial::rx = 1;
   serial::protokoll = kProtokoll;
   serial::writeuart('E', 0);
+  platform::events::report(platform::events::Kind::kRecordSent, serial::comact, "E");
 }
 
 void own_exchange() {
@@ -18,6 +20,7 @@ void own_exchange() {
 }
 
 void send(const char* text) {
+  platform::events::report(platform::events::Kind::kRecordSent, serial::comact, text);
   for (; *text != '\0'; ++text) serial::writeuart(static_cast<unsigned char>(*text), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/events.h"
 #include "platform/internal.h"
 
 namespace platform {
@@ -21,6 +22,18 @@ struct Console {
 };
 
 Console g_con;
+
+// The watched window's line being written: its row (absolute, 0 for none)
+// and the first attribute in it that is not the window's own.
+struct Watch {
+  bool on = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::uint8_t normal = kNormalAttr;
+  int row = 0;
+  int colour = -1;
+};
+
+Watch g_watch;
 
 Video& v() { return detail::video_state(); }
 int width() { return g_con.right - g_con.left + 1; }
@@ -98,6 +111,47 @@ void fill(int left, int top, int right, int bottom, Cell c) {
   if (changed) ++video.generation;
 }
 
+// Output goes to the watched window, and somebody listens.
+bool watching() {
+  return g_watch.on && g_con.left == g_watch.left && g_con.top == g_watch.top &&
+         g_con.right == g_watch.right && g_con.bottom == g_watch.bottom &&
+         events::anyone_listening();
+}
+
+// The pending line is told as the screen now shows it.
+void end_line() {
+  if (g_watch.row == 0) return;
+  const auto& cells = v().cells[static_cast<std::size_t>(g_watch.row - 1)];
+  char text[kColumns + 1];
+  int n = 0;
+  for (int x = g_watch.left; x <= g_watch.right; ++x)
+    text[n++] = static_cast<char>(cells[static_cast<std::size_t>(x - 1)].ch);
+  while (n > 0 && text[n - 1] == ' ') --n;
+  text[n] = '\0';
+  const int colour = g_watch.colour;
+  g_watch.row = 0;
+  g_watch.colour = -1;
+  if (n == 0) return;
+  events::Event e;
+  e.kind = events::Kind::kMessage;
+  e.text = std::string_view(text, static_cast<std::size_t>(n));
+  e.colour = colour;
+  events::report(e);
+}
+
+// Text goes onto the cursor's line of the watched window in `attr`.
+void note_written(std::uint8_t attr) {
+  if (!watching()) return;
+  if (g_watch.row != v().cursor_y) end_line();
+  g_watch.row = v().cursor_y;
+  if (attr != g_watch.normal && g_watch.colour < 0) g_watch.colour = attr;
+}
+
+// The cursor's line ends here (line feed, return, wrap, clear).
+void note_line_end() {
+  if (g_watch.row != 0 && watching()) end_line();
+}
+
 // Row by row: a busy message window scrolls every few dozen characters.
 void scroll_up() {
   const auto l = static_cast<std::size_t>(g_con.left - 1);
@@ -113,6 +167,7 @@ void scroll_up() {
 }
 
 void line_feed() {
+  note_line_end();
   if (rel_y() >= height()) {
     scroll_up();
   } else {
@@ -121,6 +176,7 @@ void line_feed() {
 }
 
 void set_mode_rows(int rows) {
+  end_line();
   if (v().rows != rows) {
     v().rows = rows;
     ++v().generation;
@@ -163,6 +219,7 @@ void textattr(std::uint8_t attr) { g_con.attr = attr; }
 std::uint8_t gettextattr() { return g_con.attr; }
 
 void clrscr() {
+  note_line_end();
   fill(g_con.left, g_con.top, g_con.right, g_con.bottom, Cell{' ', g_con.attr});
   move_rel(1, 1);
 }
@@ -188,6 +245,7 @@ void putch(int c) {
       line_feed();
       return;
     case '\r':
+      note_line_end();
       move_rel(1, rel_y());
       return;
     case '\b':
@@ -198,6 +256,7 @@ void putch(int c) {
     default:
       break;
   }
+  note_written(g_con.attr);
   put_cell(v().cursor_x, v().cursor_y, Cell{byte, g_con.attr});
   if (rel_x() < width()) {
     move_rel(rel_x() + 1, rel_y());
@@ -230,6 +289,7 @@ void put_text(const unsigned char* s, std::size_t n) {
       --n;
       continue;
     }
+    note_written(attr);
     Cell* at = &cell(v().cursor_x, v().cursor_y);
     if (!same_cells(at, cells.data(), run)) {
       std::memcpy(at, cells.data(), run * sizeof(Cell));
@@ -260,9 +320,17 @@ int cprintf(const char* format, ...) {
   return shown;
 }
 
+void watch_lines(int left, int top, int right, int bottom, std::uint8_t normal) {
+  end_line();
+  g_watch = Watch{true, left, top, right, bottom, normal, 0, -1};
+}
+
 namespace detail {
 
-void reset_console() { set_mode_rows(25); }
+void reset_console() {
+  set_mode_rows(25);
+  g_watch = Watch{};
+}
 
 }  // namespace detail
 

@@ -26,4 +26,12 @@ void cputs(const char* s);
 // printf-style into the window; the text is cut at 512 bytes.
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The lines written while the window is this rectangle are reported to the
+// event listeners (platform/events.h, kind kMessage) as each is ended: by
+// "\n", "\r", a wrap, a scroll, a clear, output that moves to another line
+// or a new text mode. The text is the line as it then stands on the screen,
+// without trailing blanks; a blank line is not reported. A line written in
+// an attribute other than `normal` carries the first such attribute.
+void watch_lines(int left, int top, int right, int bottom, std::uint8_t normal);
+
 }  // namespace platform

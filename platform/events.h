@@ -13,9 +13,11 @@ enum class Kind : std::uint8_t {
   kLsv2Sent,        // a block this station sent; code: the sender's result
   kLsv2Received,    // a block received; code: the receiver's result
   kRecordSent,      // an unframed record sent (MIRAX, KAV)
-  kRecordReceived,  // an unframed record received, with the answer given
-  kPort,            // a port opened, or its rate or format changed
-  kLine,            // a line lost, back again, or its simulated device ended
+  kRecordReceived,  // an unframed record received, with the answer given;
+                    // code 1 where its check was wrong
+  kPort,            // a port opened, or its rate or format changed; code: the rate
+  kLine,            // a line lost, back again, or its simulated device ended;
+                    // text: the device or "sim:FAMILY", meaning: what happened
   kFault,           // a fault made on purpose on the line
 };
 
@@ -39,5 +41,17 @@ void listen(Listener* listener);
 void unlisten(Listener* listener);
 bool anyone_listening();
 void report(const Event& event);
+// The same in one line where the event arises.
+inline void report(Kind kind, int port, std::string_view text, int code = 0,
+                   std::string_view meaning = {}) {
+  if (!anyone_listening()) return;
+  Event e;
+  e.kind = kind;
+  e.port = port;
+  e.text = text;
+  e.code = code;
+  e.meaning = meaning;
+  report(e);
+}
 
 }  // namespace platform::events

@@ -1,5 +1,8 @@
 #include "serial/lsv2.h"
 
+#include <cstring>
+
+#include "platform/events.h"
 #include "serial/control.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
@@ -12,9 +15,13 @@ constexpr int kMaxBids = 6;
 
 void send(std::int16_t c) { writeuart(c, 0); }
 
-}  // namespace
+// A routine's result code and what it means in words.
+struct Result {
+  std::int16_t code;
+  const char* meaning;
+};
 
-std::int16_t tx_lsv2(const char* txt) {
+Result send_block(const char* txt) {
   chkflg = 0;
   protokoll = kProtokollLsv2;
   flush_ring();
@@ -23,21 +30,24 @@ std::int16_t tx_lsv2(const char* txt) {
   for (;;) {
     tx = 1;
     send(kEnq);
-    const std::int16_t c = readuart() & 0xFF;
+    const std::int16_t raw = readuart();
+    const std::int16_t c = raw & 0xFF;
     // 0xFE is also what a key press (-2) leaves in the low byte.
     if (c == 0x00 || c == kEnq || c == 0xFE) {
       tx = 0;
-      return 3;
+      if (raw == kKeyPressed) return {3, "key pressed"};
+      return {3, c == kEnq ? "ENQ answered to the bid" : "NUL or 0xFE answered to the bid"};
     }
     if (++attempts == kMaxBids) {
       tx = 0;
-      return c == kNak ? 2 : 3;
+      if (c == kNak) return {2, "NAK to the sixth bid"};
+      return {3, "gave up after six bids"};
     }
     if (c == kDle) break;
   }
   if (readuart() != '0') {
     tx = 0;
-    return 3;
+    return {3, "no '0' after the DLE to the bid"};
   }
 
   send(kStx);
@@ -56,20 +66,21 @@ std::int16_t tx_lsv2(const char* txt) {
     if (readuart() == '1') {
       send(kEot);
       tx = 0;
-      return 0;
+      return {0, "acknowledged"};
     }
-    return 3;  // tx stays set: what follows is still shown as this exchange
+    // tx stays set: what follows is still shown as this exchange
+    return {3, "no '1' after the DLE to the block"};
   }
   if (a == kNak) {
     writeuart(kEot, 1);
     tx = 0;
-    return 2;
+    return {2, "NAK to the block"};
   }
   tx = 0;
-  return 3;
+  return {3, a == kKeyPressed ? "key pressed" : "no DLE to the block"};
 }
 
-std::int16_t rx_lsv2(char* rtx, std::size_t size) {
+Result take_block(char* rtx, std::size_t size) {
   chkflg = 0;
   protokoll = kProtokollLsv2;
 
@@ -77,7 +88,7 @@ std::int16_t rx_lsv2(char* rtx, std::size_t size) {
     const std::int16_t c = readuart();
     if (c == kKeyPressed) {
       rx = 0;
-      return 8;
+      return {8, "key pressed"};
     }
     if (c == kEnq) break;
   }
@@ -89,7 +100,7 @@ std::int16_t rx_lsv2(char* rtx, std::size_t size) {
   if (first != kStx) {
     if (first == kNak) send(kEot);
     rx = 0;
-    return 7;
+    return {7, first == kNak ? "NAK instead of STX" : "no STX after DLE '0'"};
   }
 
   // A text that does not fit the buffer fails like a bad character: no
@@ -103,13 +114,13 @@ std::int16_t rx_lsv2(char* rtx, std::size_t size) {
     if (store) {
       if (i + 1 >= size) {
         rx = 0;
-        return 4;
+        return {4, "text too long"};
       }
       rtx[i] = static_cast<char>(c);
     }
     if (c < 0x20 || c > 0x7F) {
       rx = 0;
-      return 4;
+      return {4, c == kKeyPressed ? "key pressed" : "character not allowed in the text"};
     }
     bcc ^= static_cast<std::uint8_t>(c);
     ++i;
@@ -118,12 +129,41 @@ std::int16_t rx_lsv2(char* rtx, std::size_t size) {
   bcc ^= kEtx;
   if (store && i < size) rtx[i] = '\0';
 
-  if (readuart() != bcc) return 5;  // no answer; the other side's exchange stays open
+  // No answer; the other side's exchange stays open.
+  if (readuart() != bcc) return {5, "wrong check received"};
   send(kDle);
   send('1');
   const std::int16_t last = readuart();
   rx = 0;
-  return last == kEot ? 0 : 6;
+  if (last != kEot) return {6, "no EOT after DLE '1'"};
+  return {0, "received"};
+}
+
+void tell(platform::events::Kind kind, const char* text, const Result& r) {
+  if (!platform::events::anyone_listening()) return;
+  platform::events::Event e;
+  e.kind = kind;
+  e.port = comact;
+  e.text = text ? text : "";
+  e.code = r.code;
+  e.meaning = r.meaning;
+  platform::events::report(e);
+}
+
+}  // namespace
+
+std::int16_t tx_lsv2(const char* txt) {
+  const Result r = send_block(txt);
+  tell(platform::events::Kind::kLsv2Sent, txt, r);
+  return r.code;
+}
+
+std::int16_t rx_lsv2(char* rtx, std::size_t size) {
+  const Result r = take_block(rtx, size);
+  // The text where it was kept whole.
+  const bool whole = rtx && (r.code == 0 || r.code == 5 || r.code == 6);
+  tell(platform::events::Kind::kLsv2Received, whole ? rtx : "", r);
+  return r.code;
 }
 
 }  // namespace serial

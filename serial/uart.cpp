@@ -1,5 +1,8 @@
 #include "serial/uart.h"
 
+#include <cstdio>
+
+#include "platform/events.h"
 #include "platform/ports.h"
 #include "serial/control.h"
 
@@ -106,6 +109,16 @@ void drop_sio() {
 void chsio(std::int16_t rate, std::int16_t com) {
   drop_sio();
   install_sio(rxsio, rate, com);
+  if (!valid_port(com) || !platform::events::anyone_listening()) return;
+  char text[40];
+  // What the divisor makes of the rate, which is what the line runs at.
+  const unsigned bd = rate != 0 ? 115200u / divisor_for(rate) : 0;
+  if (rate != 0) {
+    std::snprintf(text, sizeof text, "%u baud 8N2", bd);
+  } else {
+    std::snprintf(text, sizeof text, "rate unchanged, 8N2");
+  }
+  platform::events::report(platform::events::Kind::kPort, com, text, static_cast<int>(bd));
 }
 
 std::int16_t testuart() {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/events.h"
 #include "platform/host/pty.h"
 
 namespace platform::host {
@@ -188,7 +189,9 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
   status_write.fd = -1;
 
   const std::string said = read_until_closed(status_read.fd, kStartLimit);
-  if (said == "ok") return std::make_unique<SimLine>(Key{}, std::move(pty), pid);
+  if (said == "ok")
+    return std::make_unique<SimLine>(Key{}, std::move(pty), pid,
+                                     args.empty() ? "" : "sim:" + args[0]);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   if (said.size() == 1 + sizeof(int) && said[0] == kExecFailed) {
@@ -215,7 +218,10 @@ SimLine::~SimLine() {
 }
 
 int SimLine::service() {
-  if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) child_ = -1;
+  if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
+    child_ = -1;
+    events::report(events::Kind::kLine, 0, family_, 0, "simulated device ended");
+  }
   return LineWrapper::service();
 }
 

@@ -42,8 +42,8 @@ class SimLine : public LineWrapper {
   static std::unique_ptr<SimLine> open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error);
-  SimLine(Key, std::unique_ptr<LineBackend> pty, pid_t child)
-      : LineWrapper(std::move(pty)), child_(child) {}
+  SimLine(Key, std::unique_ptr<LineBackend> pty, pid_t child, std::string family)
+      : LineWrapper(std::move(pty)), child_(child), family_(std::move(family)) {}
   ~SimLine() override;  // ends the child and waits for it
   SimLine(const SimLine&) = delete;
   SimLine& operator=(const SimLine&) = delete;
@@ -55,6 +55,7 @@ class SimLine : public LineWrapper {
 
  private:
   pid_t child_;
+  std::string family_;
 };
 
 }  // namespace platform::host

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/events.h"
 #include "platform/host/open_checks.h"
 #include "platform/host/signals.h"
 
@@ -189,9 +190,14 @@ void TtyLine::top_up() {
 void TtyLine::read_result(LineQueue::Read r) {
   if (r == LineQueue::Read::Closed) {
     // Hang-up: the line goes silent until the device is back.
-    close_device();
-    next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
+    lose();
   }
+}
+
+void TtyLine::lose() {
+  close_device();
+  next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
+  events::report(events::Kind::kLine, 0, path_, 0, "lost");
 }
 
 int TtyLine::stuck_wait_ms() const {
@@ -217,15 +223,13 @@ void TtyLine::transmit(std::uint8_t byte) {
       waited = true;
       if (r > 0 && (p.revents & POLLOUT)) continue;
       if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        close_device();
-        next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
+        lose();
         ++dropped_;
         return;
       }
     }
     if (n < 0 && device_gone(errno)) {
-      close_device();
-      next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
+      lose();
     } else {
       // Still full: this byte and the following ones are lost until the
       // device takes bytes again.
@@ -241,7 +245,10 @@ int TtyLine::service() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= next_try_) {
     std::string ignored;
-    if (open_device(ignored, true)) return -1;
+    if (open_device(ignored, true)) {
+      events::report(events::Kind::kLine, 0, path_, 0, "back");
+      return -1;
+    }
     next_try_ = now + kRetryInterval;
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_try_ - now).count();

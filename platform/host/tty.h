@@ -49,6 +49,7 @@ class TtyLine : public LineBackend {
  private:
   bool open_device(std::string& error, bool reopen);
   void close_device();
+  void lose();                          // the device went away: closed, tried again later
   void read_result(LineQueue::Read r);  // a hang-up closes the device
   void apply_format();
   void apply_modem();

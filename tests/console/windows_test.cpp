@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/conio.h"
 #include "platform/testing/headless.h"
 #include "platform/video.h"
+#include "tests/support/heard.h"
 
 namespace {
 
@@ -182,6 +186,111 @@ TEST_F(Screen, CursorShapes) {
     console::crsr(c.i);
     EXPECT_EQ(platform::video().cursor, c.shape) << "crsr(" << c.i << ")";
   }
+}
+
+// The message window's lines are told once each, as the screen shows them
+// when they end, with the colour where it is not the window's own.
+TEST_F(Screen, MessageLinesAreToldAsTheyEnd) {
+  using Lines = std::vector<std::pair<std::string, int>>;
+  const std::string wide(60, 'w');  // the window is 55 wide
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    Lines told;
+  };
+  const auto put = [](const char* s) { return [s] { platform::cputs(s); }; };
+  const Case cases[] = {
+      {"line feed, then return", put(" Kell  1\n\r"), {{" Kell  1", -1}}},
+      {"return, then line feed", put("abc\r\n"), {{"abc", -1}}},
+      {"a line ended by a return is overwritten by the next",
+       put("MIRAX: 0\rMIRAX: 12\n\r"),
+       {{"MIRAX: 0", -1}, {"MIRAX: 12", -1}}},
+      {"shorter text over a line keeps what stands behind it",
+       put("abcdef\rxy\n\r"),
+       {{"abcdef", -1}, {"xycdef", -1}}},
+      {"blank lines are not told", put("   \n\r\n\rx\n\r"), {{"x", -1}}},
+      {"a wrap ends a line",
+       [&] {
+         platform::cputs(wide.c_str());
+         platform::cputs("\n\r");
+       },
+       {{std::string(55, 'w'), -1}, {"wwwww", -1}}},
+      {"red text carries its colour",
+       [] {
+         platform::textcolor(console::kRed);
+         platform::cputs(" Storno\n\r");
+         console::win_color(console::kMessageWindow);
+         platform::cputs("plain\n\r");
+       },
+       {{" Storno", 0x74}, {"plain", -1}}},
+      {"a part in another colour marks the line",
+       [] {
+         platform::cputs("x ");
+         platform::textcolor(console::kRed);
+         platform::cputs("05");
+         console::win_color(console::kMessageWindow);
+         platform::cputs(" y\n\r");
+       },
+       {{"x 05 y", 0x74}}},
+      {"characters put one at a time between other windows",
+       [] {
+         for (char c : std::string("AB")) {
+           console::win_change(console::kMessageWindow);
+           platform::putch(c);
+           console::win_change(console::kReceiveWindow);
+           platform::cputs("zz\n\r");
+         }
+         console::win_change(console::kMessageWindow);
+         platform::cputs("\n\r");
+       },
+       {{"AB", -1}}},
+      {"a question without a line end is told when the window is cleared",
+       [] {
+         platform::gotoxy(2, 2);
+         platform::cputs("ABBRUCH ? <J>");
+         console::win_clear(console::kMessageWindow);
+       },
+       {{" ABBRUCH ? <J>", -1}}},
+      {"moving to another line ends the one written",
+       [] {
+         platform::cputs("one");
+         platform::gotoxy(1, 5);
+         platform::cputs("two\r");
+       },
+       {{"one", -1}, {"two", -1}}},
+      {"the other windows are not told",
+       [] {
+         console::win_change(console::kSendWindow);
+         platform::cputs("ENQ\n\r");
+         console::win_change(console::kMenuWindow);
+         platform::cputs("GARNO 4\n\r");
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    console::open_screen();
+    console::win_change(console::kMessageWindow);
+    eventtest::Recorder heard;
+    c.write();
+    Lines told;
+    for (const eventtest::Heard& h : heard.events) {
+      EXPECT_EQ(h.kind, platform::events::Kind::kMessage) << c.what;
+      told.emplace_back(h.text, h.colour);
+    }
+    EXPECT_EQ(told, c.told) << c.what;
+  }
+}
+
+TEST_F(Screen, AScrolledMessageLineIsToldBeforeItMoves) {
+  console::open_screen();
+  console::win_change(console::kMessageWindow);
+  for (int i = 0; i < 40; ++i) platform::cprintf("line %d\n\r", i);
+  eventtest::Recorder heard;
+  platform::cputs("last\n");  // at the bottom: the window scrolls
+  ASSERT_EQ(heard.events.size(), 1u);
+  EXPECT_EQ(heard.events[0].text, "last");
+  platform::cputs("\r");
+  EXPECT_EQ(heard.events.size(), 1u) << "the line under the cursor is blank";
 }
 
 }  // namespace

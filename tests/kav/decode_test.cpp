@@ -9,6 +9,7 @@
 #include "station/automode.h"
 #include "station/state.h"
 #include "tests/support/bytes.h"
+#include "tests/support/heard.h"
 #include "tests/support/line.h"
 #include "tests/support/station.h"
 
@@ -101,8 +102,28 @@ TEST_P(KavReceive, RecordIsAnsweredAndShown) {
   earlier_fields();
   station::t600mode = c.mode;
   if (c.before) c.before();
+  eventtest::Recorder heard;
   auto looked_at = [&] {
     EXPECT_EQ(show(hl.peer(2).sent_text()), show(c.answer));
+    using platform::events::Kind;
+    // What was shown is told once; the record with whether its check was right.
+    const auto told = heard.texts(Kind::kMessage);
+    EXPECT_EQ(told, c.line.empty() ? std::vector<std::string>{}
+                                   : std::vector<std::string>{trimmed(c.line)});
+    std::vector<const eventtest::Heard*> received;
+    for (const eventtest::Heard& h : heard.events) {
+      if (h.kind == Kind::kRecordReceived) received.push_back(&h);
+    }
+    if (c.in == "\x05") {
+      EXPECT_TRUE(received.empty());
+    } else {
+      ASSERT_EQ(received.size(), 1u);
+      const bool refused = c.answer[0] == 'F';
+      EXPECT_EQ(c.in.rfind(received[0]->text, 0), 0u) << received[0]->text;
+      EXPECT_EQ(received[0]->code, refused ? 1 : 0);
+      EXPECT_EQ(received[0]->meaning.find("wrong check") != std::string::npos, refused)
+          << received[0]->meaning;
+    }
     const auto lines = kavtest::rows(hl, console::kMessageWindow);
     if (c.line.empty()) {
       EXPECT_TRUE(lines.empty());

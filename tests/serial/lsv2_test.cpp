@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/support/heard.h"
 #include "tests/support/line.h"
 
 namespace {
@@ -99,6 +101,18 @@ const TxCase kTxCases[] = {
     {"key while waiting for 1", "0018", "", {{kEnq, kAck0}, {kBlock0018, "\x10", kKey}}, 3, 1},
 };
 
+// What the result is told as, for the cases whose words matter most.
+const std::map<std::string, std::string> kTxMeanings = {
+    {"block acknowledged", "acknowledged"},
+    {"five NAKs then DLE 0: gives up after six ENQs", "gave up after six bids"},
+    {"six NAKs", "NAK to the sixth bid"},
+    {"ENQ answered by ENQ", "ENQ answered to the bid"},
+    {"NAK after the block: EOT, no second block", "NAK to the block"},
+    {"no 1 after DLE: tx stays set", "no '1' after the DLE to the block"},
+    {"key while waiting for the bid answer", "key pressed"},
+    {"key while waiting for the acknowledgement", "key pressed"},
+};
+
 class Sender : public Line, public ::testing::WithParamInterface<TxCase> {};
 
 TEST_P(Sender, Exchange) {
@@ -110,8 +124,20 @@ TEST_P(Sender, Exchange) {
   }
   Script script(hl, c.steps);
   serial::chkflg = 1;
+  eventtest::Recorder heard;
   const std::int16_t result = serial::tx_lsv2(c.text.c_str());
   EXPECT_EQ(result, c.result);
+  // One report per exchange, with the text and the result it returned.
+  ASSERT_EQ(heard.events.size(), 1u);
+  const eventtest::Heard& e = heard.events[0];
+  EXPECT_EQ(e.kind, platform::events::Kind::kLsv2Sent);
+  EXPECT_EQ(e.port, 2);
+  EXPECT_EQ(e.text, c.text);
+  EXPECT_EQ(e.code, c.result);
+  EXPECT_FALSE(e.meaning.empty());
+  if (auto m = kTxMeanings.find(c.what); m != kTxMeanings.end()) {
+    EXPECT_EQ(e.meaning, m->second);
+  }
   EXPECT_EQ(show(script.sent()), show(script.expected()));
   EXPECT_TRUE(script.finished());
   EXPECT_EQ(serial::tx, c.tx_after);
@@ -225,6 +251,16 @@ const RxCase kRxCases[] = {
      false},
 };
 
+const std::map<std::string, std::string> kRxMeanings = {
+    {"block received", "received"},
+    {"80 refused", "character not allowed in the text"},
+    {"NAK instead of STX", "NAK instead of STX"},
+    {"wrong check character", "wrong check received"},
+    {"no EOT after DLE 1", "no EOT after DLE '1'"},
+    {"key while waiting for ENQ", "key pressed"},
+    {"key inside the text", "key pressed"},
+};
+
 class Receiver : public Line, public ::testing::WithParamInterface<RxCase> {};
 
 TEST_P(Receiver, Exchange) {
@@ -236,8 +272,25 @@ TEST_P(Receiver, Exchange) {
   serial::chkflg = 1;
   char buf[64];
   std::memset(buf, '#', sizeof buf);
+  eventtest::Recorder heard;
   const std::int16_t result = serial::rx_lsv2(buf, sizeof buf);
   EXPECT_EQ(result, c.result);
+  ASSERT_EQ(heard.events.size(), 1u);
+  const eventtest::Heard& e = heard.events[0];
+  EXPECT_EQ(e.kind, platform::events::Kind::kLsv2Received);
+  EXPECT_EQ(e.code, c.result);
+  EXPECT_FALSE(e.meaning.empty());
+  // The text where it came whole, even with a wrong check.
+  if (c.stored) {
+    EXPECT_EQ(e.text, *c.stored);
+  } else if (c.result == 5) {
+    EXPECT_NE(e.text, "");
+  } else {
+    EXPECT_EQ(e.text, "");
+  }
+  if (auto m = kRxMeanings.find(c.what); m != kRxMeanings.end()) {
+    EXPECT_EQ(e.meaning, m->second);
+  }
   EXPECT_EQ(show(script.sent()), show(script.expected()));
   EXPECT_TRUE(script.finished());
   if (c.stored) {
