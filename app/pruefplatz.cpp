@@ -14,6 +14,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/host/options.h"
+#include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
 #include "platform/host/sim_line.h"
 #include "platform/host/terminal.h"
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::puts("pruefplatz " PRUEFPLATZ_VERSION);
+    return 0;
+  }
+  if (options.list_ports) {
+    const std::string ports = host::ports_text(host::serial_ports());
+    std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
     return 0;
   }
 

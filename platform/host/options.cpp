@@ -129,8 +129,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       options.headless = true;
       continue;
     }
-    if (arg == "--version") {
-      options.version = true;
+    if (arg == "--version" || arg == "--list-ports") {
+      (arg == "--version" ? options.version : options.list_ports) = true;
       continue;
     }
     if (std::string* file = file_option(arg, options)) {
@@ -195,7 +195,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
-         "                  [--sim-log FILE] [--capture FILE] [--headless] [--version]\n"
+         "                  [--sim-log FILE] [--capture FILE] [--headless]\n"
+         "       pruefplatz --list-ports | --version | --help\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
          "starts; the menu can switch to another COM port. Each option says what\n"
@@ -238,6 +239,7 @@ std::string usage_text() {
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT\n"
+         "  --list-ports    list the serial devices of this machine\n"
          "  --version       show the version\n"
          "  -h, --help      show this text\n";
 }

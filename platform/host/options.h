@@ -27,6 +27,7 @@ struct Options {
   bool headless = false;          // no terminal: keys only from what drives the station
   bool help = false;
   bool version = false;
+  bool list_ports = false;
 };
 
 // Parses argv; on a mistake returns false with `error` saying what was

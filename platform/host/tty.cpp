@@ -13,6 +13,7 @@
 
 #include "platform/events.h"
 #include "platform/host/open_checks.h"
+#include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
 
 namespace platform::host {
@@ -59,7 +60,9 @@ TtyLine::~TtyLine() { close_device(); }
 bool TtyLine::open_device(std::string& error, bool reopen) {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = errno == EBUSY ? std::string("port busy") : reason(errno);
+    const int err = errno;
+    error = err == EBUSY ? std::string("port busy") : reason(err);
+    if (!reopen) error += open_advice(path_, err);
     return false;
   }
   // Opening changed nothing yet; someone's terminal is left as it is. A

@@ -1,8 +1,11 @@
 """The station as a whole: screen, line, ending, errors on the command line."""
 
+import grp
 import os
 import re
+import shutil
 import signal
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -176,6 +179,37 @@ class CommandLine(unittest.TestCase):
         self.assertIn("/nonexistent/ttyUSB7", err)
         self.assertIn("No such file or directory", err)
         self.assertEqual(out, "")  # the screen was never touched
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root to make a device node and setpriv to drop it")
+    def test_device_the_user_may_not_open_names_the_group_and_the_fix(self):
+        # A node of the first serial port's numbers, group dialout, opened by
+        # nobody: outside the group, and in it with the group's rights taken away.
+        cases = ((0o660, [], "Permission denied; it belongs to group dialout: add yourself to "
+                             "group dialout and log in again (sudo usermod -aG dialout $USER)"),
+                 (0o600, ["--groups=dialout"],
+                  "Permission denied; group dialout may not read and write it either"))
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            device = os.path.join(d, "ttyS0")
+            os.mknod(device, 0o600 | stat.S_IFCHR, os.makedev(4, 64))
+            os.chown(device, 0, grp.getgrnam("dialout").gr_gid)
+            for mode, groups, said in cases:
+                os.chmod(device, mode)
+                drop = ["setpriv", "--reuid=nobody", "--regid=nogroup"] + (groups or ["--clear-groups"])
+                p = subprocess.run(drop + [BINARY, "--com2", device], stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=10)
+                self.assertEqual(p.returncode, 1)
+                self.assertEqual(p.stderr, "pruefplatz: COM2: %s: %s\n" % (device, said))
+
+    def test_list_ports(self):
+        status, out, _ = run_plain(BINARY, "--list-ports")
+        self.assertEqual(status, 0)
+        lines = out.splitlines()
+        self.assertTrue(lines)
+        if lines != ["no serial devices"]:
+            for line in lines:
+                self.assertTrue(stat.S_ISCHR(os.stat(line.split()[0]).st_mode), line)
 
     def test_mistakes_exit_with_status_2(self):
         for args in (["--com9", "x"], ["--com2"], ["--bogus"]):

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line_test_util.h"
+#include "platform/host/serial_ports.h"
 
 namespace platform::host {
 namespace {
@@ -148,8 +149,15 @@ TEST(Options, OpeningNamesPortPathAndReason) {
   EXPECT_EQ(open_line(2, {}, error), nullptr);
   EXPECT_TRUE(error.empty());
 
+  // A path that is not there: the devices that are.
   EXPECT_EQ(open_line(3, {Kind::Device, "/nonexistent/ttyX"}, error), nullptr);
-  EXPECT_EQ(error, "COM3: /nonexistent/ttyX: No such file or directory");
+  std::string listed;
+  for (const SerialPort& p : serial_ports()) {
+    listed += "\n  " + p.path + (p.by_id.empty() ? "" : "  " + p.by_id);
+  }
+  EXPECT_EQ(error, "COM3: /nonexistent/ttyX: No such file or directory" +
+                       (listed.empty() ? "\nThere is no serial device on this machine."
+                                       : "\nSerial devices on this machine:" + listed));
 
   EXPECT_EQ(open_line(1, {Kind::Device, "/dev/null"}, error), nullptr);
   EXPECT_NE(error.find("COM1: /dev/null: not a serial device"), std::string::npos) << error;
