@@ -59,9 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((w.kind == Kind::None) == w.path.empty(), "port " + std::to_string(i + 1));
     if (w.kind != Kind::None) again.push_back("--com" + std::to_string(i + 1) + "=" + spelled(w));
     for (std::size_t j = 0; j < i; ++j) {
-      // A simulated device gets a line of its own on each port.
+      // A simulated device gets a line of its own on each port; a server's
+      // HOST:PORT is no path on this machine.
       const bool sim = w.kind == Kind::Sim || o.com[j].kind == Kind::Sim;
-      FUZZ_CHECK(w.kind == Kind::None || sim || o.com[j].path != w.path, "two ports, one path");
+      const auto net = [](Kind k) { return k == Kind::Rfc2217 || k == Kind::Tcp; };
+      const bool apart = sim || net(w.kind) != net(o.com[j].kind);
+      FUZZ_CHECK(w.kind == Kind::None || apart || o.com[j].path != w.path, "two ports, one path");
     }
   }
   if (o.help) again.push_back("--help");

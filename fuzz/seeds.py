@@ -130,6 +130,7 @@ SEEDS = {
         "twice": b"--com3\0pty:x\0--com3\0pty:x",
         "same": b"--com1\0pty:/tmp/./x\0--com2\0/tmp/x",
         "unknown": b"--baud\0009600",
+        "network": b"--com1=rfc2217:h:7000\0--com2\0tcp:[::1]:7001\0--com3\0h:7000",
     },
     "main_loop": {
         "walk": keys("Down", "Enter", "Down", "Down", "Enter", "Esc", "End", "Up", "Home", "PgUp",

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host/net_line.h"
 #include "platform/host/pty.h"
 #include "platform/host/sim_line.h"
 #include "platform/host/tty.h"
@@ -17,7 +18,8 @@ namespace {
 
 using Kind = PortWiring::Kind;
 
-constexpr std::string_view kPortWords = "DEVICE, pty:PATH, sim:FAMILY or none";
+constexpr std::string_view kPortWords =
+    "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT or none";
 constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 // The words of a sim: value: the family, then the simulator's options.
@@ -42,7 +44,11 @@ bool parse_port(std::string_view value, PortWiring& wiring) {
     std::string_view prefix;  // empty: the value is the path itself
     Kind kind;
   };
-  static constexpr Form kForms[] = {{"pty:", Kind::Pty}, {"sim:", Kind::Sim}, {"", Kind::Device}};
+  static constexpr Form kForms[] = {{"pty:", Kind::Pty},
+                                    {"sim:", Kind::Sim},
+                                    {"rfc2217:", Kind::Rfc2217},
+                                    {"tcp:", Kind::Tcp},
+                                    {"", Kind::Device}};
   if (value.empty()) return false;
   if (value == "none") {
     wiring = {};
@@ -55,6 +61,24 @@ bool parse_port(std::string_view value, PortWiring& wiring) {
     return true;
   }
   return false;
+}
+
+bool networked(Kind kind) { return kind == Kind::Rfc2217 || kind == Kind::Tcp; }
+
+// HOST:PORT, an IPv6 address in brackets; the port a number 1..65535.
+bool split_address(std::string_view text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, colon);
+  const std::string_view p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const long number = std::stol(std::string(p));
+  if (number < 1 || number > 65535) return false;
+  host = h;
+  port = p;
+  return true;
 }
 
 std::string com_name(int com) { return "COM" + std::to_string(com); }
@@ -96,6 +120,14 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
     return false;
   }
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
+  // A server's port takes one connection.
+  if (networked(a.kind) || networked(b.kind)) {
+    if (!networked(a.kind) || !networked(b.kind) || a.path != b.path) return false;
+    error = a.kind == b.kind ? both + " both use " + spelled(a)
+                             : both + " both connect to " + a.path + " ('" + spelled(a) +
+                                   "' and '" + spelled(b) + "')";
+    return true;
+  }
   if (place_of(a.path) == place_of(b.path)) {
     error = a.path == b.path && a.kind == b.kind
                 ? both + " both use " + spelled(a)
@@ -174,6 +206,12 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         return false;
       }
     }
+    std::string host, port;
+    if (networked(wiring.kind) && !split_address(wiring.path, host, port)) {
+      error = "option '--com" + std::to_string(com) + "': '" + std::string(value) +
+              "' needs HOST:PORT with a port number from 1 to 65535";
+      return false;
+    }
     if (given[index]) {
       error = com_name(com) + " is given twice ('" + spelled(options.com[index]) + "' and '" +
               spelled(wiring) + "')";
@@ -219,6 +257,20 @@ std::string usage_text() {
          "              may be followed by the simulator's options, e.g.\n"
          "              'sim:garno --terminal 10' or 'sim:kav --bad-check 3'. A\n"
          "              device that ends leaves the line silent.\n"
+         "  rfc2217:HOST:PORT\n"
+         "              a serial device server's port over Telnet with\n"
+         "              COM-PORT-CONTROL (RFC 2217): the rate, character format\n"
+         "              and DTR/RTS go to the server's port as on a device.\n"
+         "  tcp:HOST:PORT\n"
+         "              a server's port as a raw byte stream: nothing is set\n"
+         "              remotely, the server's own settings apply.\n"
+         "              With ser2net, for example, a line in its ser2net.yaml\n"
+         "              accepter: telnet(rfc2217),tcp,7000 (or tcp,7001 for raw)\n"
+         "              with connector: serialdev,/dev/ttyUSB0,9600n82,local\n"
+         "              serves --com2 rfc2217:HOST:7000 (or tcp:HOST:7001). A\n"
+         "              server that cannot be reached stops the program; a\n"
+         "              connection lost later leaves the line silent and is made\n"
+         "              again about once a second, the settings sent again.\n"
          "  none        no cable (the default for every port not named).\n"
          "\n"
          "If a device cannot be opened the program stops before it takes over the\n"
@@ -263,6 +315,18 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
         line = SimLine::open(program, words_of(wiring.path), sim_log, why);
       }
       break;
+    case Kind::Rfc2217:
+    case Kind::Tcp: {
+      std::string host, port;
+      if (!split_address(wiring.path, host, port)) {
+        why = "needs HOST:PORT";
+        break;
+      }
+      line = NetLine::open(
+          wiring.kind == Kind::Tcp ? NetLine::Protocol::Raw : NetLine::Protocol::ComPort, host,
+          port, why);
+      break;
+    }
   }
   if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;
   return line;
@@ -276,6 +340,10 @@ std::string spelled(const PortWiring& w) {
       return "pty:" + w.path;
     case Kind::Sim:
       return "sim:" + w.path;
+    case Kind::Rfc2217:
+      return "rfc2217:" + w.path;
+    case Kind::Tcp:
+      return "tcp:" + w.path;
     case Kind::Device:
       break;
   }

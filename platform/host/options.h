@@ -9,15 +9,15 @@
 namespace platform::host {
 
 struct PortWiring {
-  enum class Kind { None, Device, Pty, Sim };
+  enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp };
   Kind kind = Kind::None;
-  // Device path, the link path of pty:PATH, or for sim:FAMILY the family
-  // and the simulator's options, separated by blanks.
+  // Device path, the link path of pty:PATH, for sim:FAMILY the family and
+  // the simulator's options, separated by blanks, or a server's HOST:PORT.
   std::string path;
 };
 
 // The wiring as it is written on the command line: "none", "pty:PATH",
-// "sim:FAMILY ..." or the device path.
+// "sim:FAMILY ...", "rfc2217:HOST:PORT", "tcp:HOST:PORT" or the device path.
 std::string spelled(const PortWiring& wiring);
 
 struct Options {

@@ -67,6 +67,23 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
 
+TEST(Options, NetworkPorts) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--com1", "rfc2217:server.example:7000", "--com2=tcp:[::1]:65535", "--com3",
+                     "tcp:127.0.0.1:1"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.com[0].kind, Kind::Rfc2217);
+  EXPECT_EQ(o.com[0].path, "server.example:7000");
+  EXPECT_EQ(spelled(o.com[0]), "rfc2217:server.example:7000");
+  EXPECT_EQ(o.com[1].kind, Kind::Tcp);
+  EXPECT_EQ(o.com[1].path, "[::1]:65535");
+  EXPECT_EQ(spelled(o.com[2]), "tcp:127.0.0.1:1");
+  EXPECT_NE(usage_text().find("rfc2217:HOST:PORT"), std::string::npos);
+  EXPECT_NE(usage_text().find("ser2net"), std::string::npos);
+}
+
 TEST(Options, MistakesAreNamed) {
   struct Case {
     std::vector<const char*> args;
@@ -88,6 +105,16 @@ TEST(Options, MistakesAreNamed) {
       {{"--sim-log"}, "option '--sim-log' needs a FILE"},
       {{"--capture="}, "option '--capture' needs a FILE"},
       {{"--captures", "x"}, "unknown option '--captures'"},
+      {{"--com2", "tcp:"}, "tcp:"},
+      {{"--com2", "tcp:host"}, "'tcp:host' needs HOST:PORT with a port number from 1 to 65535"},
+      {{"--com2", "rfc2217::7000"}, "needs HOST:PORT"},
+      {{"--com2", "rfc2217:[]:7000"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:0"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:65536"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:7000x"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:-1"}, "needs HOST:PORT"},
+      {{"--com2", "tcp:host:telnet"}, "needs HOST:PORT"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -132,6 +159,10 @@ TEST(Options, WiringMistakesNameBothPorts) {
       {{"--com1", "pty:" + x, "--com2", "pty:" + other, "--com3", device}, ""},
       {{"--com1", "none", "--com2", "none"}, ""},
       {{"--com1", "sim:garno", "--com2", "sim:garno"}, ""},  // a line of its own each
+      {{"--com1", "tcp:h:7000", "--com3", "tcp:h:7000"}, "COM1 and COM3 both use tcp:h:7000"},
+      {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7000"},
+       "COM1 and COM2 both connect to h:7000 ('tcp:h:7000' and 'rfc2217:h:7000')"},
+      {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7001", "--com3", "h:7000"}, ""},
   };
   for (const Case& c : cases) {
     std::vector<const char*> args;
