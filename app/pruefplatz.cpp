@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   Wiring wiring;
 
   // One log for all simulated devices, begun afresh.
-  if (!options.sim_log.empty() && !host::start_sim_log(options.sim_log, error)) {
+  std::unique_ptr<host::SimLog> sim_log;
+  if (!options.sim_log.empty() && !(sim_log = host::SimLog::open(options.sim_log, error))) {
     std::fprintf(stderr, "pruefplatz: --sim-log %s\n", error.c_str());
     return 1;
   }

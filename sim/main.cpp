@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/capture/capture.h"
+#include "platform/capture/file_writer.h"
 #include "sim/garno.h"
 #include "sim/kav.h"
 #include "sim/line.h"
@@ -94,12 +95,20 @@ int run(const sim::Options& o) {
     cap = capture::Capture::open(o.capture, now_ms(), error);
     if (!cap) return fail(o, "--capture " + error, 1);
   }
+  // The log goes to standard output without waiting: a reader that stalls
+  // costs log lines, never the device's answers.
+  std::unique_ptr<capture::FileWriter> out;
+  if (!o.quiet) {
+    out = capture::FileWriter::open("-", "log", error);
+    if (!out) return fail(o, error, 1);
+    out->set_drop_note([](std::uint64_t bytes) {
+      return time_of_day() + "    log: " + std::to_string(bytes) + " bytes dropped\n";
+    });
+  }
   tell_starter(o.ready_fd, "ok");
 
-  sim::Log log([&o](const std::string& text) {
-    if (o.quiet) return;
-    std::printf("%s %s\n", time_of_day().c_str(), text.c_str());
-    std::fflush(stdout);
+  sim::Log log([&out](const std::string& text) {
+    if (out) out->write(time_of_day() + " " + text + "\n");
   });
   log.note(o.family + " on " + line->description());
   const sim::Timing timing = sim::Timing::for_rate(o.baud);
@@ -120,10 +129,11 @@ int run(const sim::Options& o) {
     }
     const Millis now = now_ms();
     int timeout = wait_for(device->deadline(), now);
-    if (cap) {
-      const int c = cap->idle(now);
-      if (c >= 0 && (timeout < 0 || c < timeout)) timeout = c;
-    }
+    auto take = [&timeout](int ms) {
+      if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+    };
+    if (cap) take(cap->idle(now));
+    if (out && !out->flush()) take(capture::FileWriter::kRetryMs);
     pollfd fds[2] = {{line->fd(), POLLIN, 0}, {signals, POLLIN, 0}};
     if (::poll(fds, signals >= 0 ? 2 : 1, timeout) < 0) continue;
     if (signals >= 0 && (fds[1].revents & POLLIN)) {

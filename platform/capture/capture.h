@@ -5,16 +5,19 @@
 //       1234 COM2 TX 05  |.|
 //       1236 COM2 RX 10 30  |.0|
 //
-// A run ends when the direction (or the port) changes or the line has been
-// quiet for kRunGapMs. Finished lines are kept in memory and written when
-// the program is idle (or when much has piled up), so that capturing never
-// holds up the line; a crash loses at most what was not yet written.
+// A run ends when the direction (or the port) changes, the line has been
+// quiet for kRunGapMs, or it holds kRunMaxBytes or has lasted kRunMaxMs, so
+// that a stream without pauses still reaches the file line by line. Lines
+// go through a FileWriter: capturing never holds up the line, and what a
+// stalled file cannot take is dropped and noted in a comment line.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/capture/file_writer.h"
 
 namespace platform::capture {
 
@@ -31,30 +34,33 @@ class Capture {
 
  public:
   static constexpr std::int64_t kRunGapMs = 100;
+  static constexpr std::size_t kRunMaxBytes = 64;
+  static constexpr std::int64_t kRunMaxMs = 1000;
 
-  // Creates or empties the file; null with `error` saying why. Timestamps
-  // count from `origin_ms`, a reading of the caller's monotonic clock.
+  // Opens the file as FileWriter::open does; null with `error` saying why.
+  // Timestamps count from `origin_ms`, a reading of the caller's monotonic
+  // clock.
   static std::unique_ptr<Capture> open(const std::string& path, std::int64_t origin_ms,
                                        std::string& error);
-  Capture(Key, int fd, std::int64_t origin_ms) : fd_(fd), origin_(origin_ms) {}
-  ~Capture();  // writes everything that is left
+  Capture(Key, std::unique_ptr<FileWriter> file, std::int64_t origin_ms)
+      : file_(std::move(file)), origin_(origin_ms) {}
+  ~Capture();  // ends the open run and writes what the file takes
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
 
   // A byte on the line; `label` names the port ("COM2"), or is empty.
   void record(std::string_view label, Direction direction, std::uint8_t byte, std::int64_t now_ms);
   // The program is idle: ends a run that has been quiet long enough and
-  // writes the finished lines. Returns the milliseconds until the open run
-  // would end, or -1 if none is open.
+  // writes the finished lines. Returns the milliseconds until it wants to be
+  // called again (the open run ends, or the file may take what it left
+  // over), or -1.
   int idle(std::int64_t now_ms);
 
  private:
   void end_run();
-  void write_out();
 
-  int fd_;
+  std::unique_ptr<FileWriter> file_;
   std::int64_t origin_;
-  std::string pending_;  // finished lines, not yet written
   bool open_run_ = false;
   std::string label_;
   Direction direction_ = Direction::Received;

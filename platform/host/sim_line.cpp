@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/capture/file_writer.h"
 #include "platform/events.h"
 #include "platform/host/pty.h"
 
@@ -120,11 +121,23 @@ std::string find_simulator(std::string& error) {
                         error);
 }
 
-bool start_sim_log(const std::string& path, std::string& error) {
-  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (f.fd < 0) error = path + ": " + std::strerror(errno);
-  return f.fd >= 0;
+std::unique_ptr<SimLog> SimLog::open(const std::string& path, std::string& error) {
+  std::string why;
+  auto file = capture::FileWriter::open(path, "sim-log", why);
+  if (!file) {
+    error = why;
+    return nullptr;
+  }
+  // Held as a plain descriptor: the simulators write, the station does not.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<SimLog>(Key{}, fd);
 }
+
+SimLog::~SimLog() { ::close(fd_); }
 
 std::unique_ptr<SimLine> SimLine::open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
@@ -142,8 +155,10 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
   if (!pty) return nullptr;
 
   Fd in{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
-  Fd out{::open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                0644)};
+  // Non-blocking, so that opening a FIFO never waits; the simulator writes
+  // its log without waiting on a description of its own.
+  Fd out{::open(log.empty() ? "/dev/null" : log.c_str(),
+                O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)};
   if (out.fd < 0) return fail("--sim-log " + log + ": ", errno);
   if (in.fd < 0) return fail("/dev/null: ", errno);
   // The simulator says "ok" through this pipe once its line is open, or

@@ -27,8 +27,26 @@ std::vector<std::string> simulator_places(const std::string& own_dir,
 std::string find_simulator(const std::vector<std::string>& dirs, std::string& error);
 // The same for this station's places.
 std::string find_simulator(std::string& error);
-// Creates or empties the simulators' log; false with `error` set if it cannot.
-bool start_sim_log(const std::string& path, std::string& error);
+// The simulators' log, created or emptied once for the run and held open
+// while it lasts, so that the reader of a FIFO does not see its end while
+// no simulator runs. Each simulator writes to it without waiting.
+class SimLog {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Null with `error` set if it cannot be opened without waiting (a FIFO
+  // that nobody reads).
+  static std::unique_ptr<SimLog> open(const std::string& path, std::string& error);
+  SimLog(Key, int fd) : fd_(fd) {}
+  ~SimLog();
+  SimLog(const SimLog&) = delete;
+  SimLog& operator=(const SimLog&) = delete;
+
+ private:
+  int fd_;
+};
 
 class SimLine : public LineWrapper {
   struct Key {
@@ -37,8 +55,9 @@ class SimLine : public LineWrapper {
 
  public:
   // Starts `program FAMILY SLAVE OPTIONS...` from `args` (the family first).
-  // The child's output is appended to `log` (empty: dropped). Null with `error` set if
-  // the pseudo-terminal, the log or the program cannot be had.
+  // The child's output is appended to `log` (empty: dropped), opened
+  // without waiting. Null with `error` set if the pseudo-terminal, the log
+  // or the program cannot be had.
   static std::unique_ptr<SimLine> open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error);

@@ -85,6 +85,39 @@ TEST_F(CaptureFile, LinesReachTheFileWhenIdle) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"        10 TX 05  |.|", "        30 RX 10  |.|"}));
 }
 
+// A stream without pauses still reaches the file while it lasts, in lines
+// of bounded length, however fast or slow it comes.
+TEST_F(CaptureFile, AGapFreeStreamIsWrittenAsItLasts) {
+  struct Case {
+    int every_ms;  // between two bytes, under the pause that ends a run
+    int bytes;
+  } cases[] = {{1, 1000}, {90, 40}};
+  for (const Case& k : cases) {
+    std::string error;
+    auto c = Capture::open(path_, 0, error);
+    ASSERT_TRUE(c) << error;
+    std::int64_t t = 0;
+    for (int i = 0; i < k.bytes; ++i, t += k.every_ms) {
+      c->record("", D::Received, 'x', t);
+      c->idle(t);
+    }
+    const std::vector<std::string> written = lines();  // the stream still goes on
+    ASSERT_GE(written.size(), 2u) << k.every_ms;
+    std::size_t seen = 0;
+    for (const std::string& l : written) {
+      const std::size_t text = l.rfind('|', l.size() - 2);
+      const std::size_t n = l.size() - 2 - text;
+      EXPECT_LE(n, Capture::kRunMaxBytes) << l;
+      seen += n;
+    }
+    c.reset();
+    std::size_t all = 0;
+    for (const std::string& l : lines()) all += l.size() - 2 - l.rfind('|', l.size() - 2);
+    EXPECT_EQ(all, static_cast<std::size_t>(k.bytes)) << k.every_ms;
+    EXPECT_LT(seen, all);
+  }
+}
+
 TEST_F(CaptureFile, AFileThatCannotBeMadeIsNamed) {
   std::string error;
   EXPECT_EQ(Capture::open(dir_ + "/no/such/dir/x", 0, error), nullptr);

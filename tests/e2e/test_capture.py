@@ -2,8 +2,10 @@
 line per run of bytes in one direction, compared line by line with the
 milliseconds left out."""
 
+import fcntl
 import os
 import re
+import stat
 import tempfile
 import time
 import unittest
@@ -12,6 +14,29 @@ import harness
 from harness import DLE, ENQ, EOT, MENU, MESSAGES, Station
 
 BINARY = None
+
+F_SETPIPE_SZ = 1031
+
+
+def stalled_reader(path):
+    """A FIFO at `path` with a reader that holds it open and never reads,
+    its buffer as small as the kernel allows."""
+    os.mkfifo(path)
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+    fcntl.fcntl(fd, F_SETPIPE_SZ, 4096)
+    return fd
+
+
+def read_all(fd):
+    got = b""
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except BlockingIOError:
+            return got
+        if not chunk:
+            return got
+        got += chunk
 
 
 class Capture(unittest.TestCase):
@@ -52,6 +77,53 @@ class Capture(unittest.TestCase):
         status, _, err = harness.run_plain(BINARY, "--capture", "/nonexistent/dir/line.txt")
         self.assertEqual(status, 1)
         self.assertIn("--capture /nonexistent/dir/line.txt: No such file or directory", err)
+
+    def test_a_fifo_nobody_opened_and_a_full_device(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+            for option in ("--capture", "--sim-log"):
+                status, _, err = harness.run_plain(BINARY, option, fifo, timeout=5)
+                self.assertEqual(status, 1, option)
+                self.assertIn(option + " " + fifo + ": a FIFO that nobody reads", err)
+        with Station(BINARY, ["--capture", "/dev/full"]) as st:
+            st.wait_for_text("PC-COM:            2", where=MENU)
+            st.send(ENQ)
+            st.wait_for_text(" 05", where=MESSAGES)
+            st.lsv2_call(b"0019")
+            st.wait_for_text("Keine Bonierungen", where=MESSAGES)
+            st.keys("Escape", "j")
+            self.assertEqual(st.wait_exit(), 0)
+
+    def test_a_reader_that_stops_holds_nothing_up(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            reader = stalled_reader(fifo)
+            try:
+                with Station(BINARY, ["--capture", fifo]) as st:
+                    st.wait_for_text("PC-COM:            2", where=MENU)
+                    # Far more capture text than the FIFO holds.
+                    st.send(b"x" * 2000 + b"END")
+                    st.wait_for_text("xxEND")
+                    time.sleep(0.3)  # a pause: the first run's lines are due
+                    st.send(b"y" * 2000 + b"TWO")
+                    st.wait_for_text("yyTWO")
+                    st.keys("Escape")
+                    st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES, timeout=2)
+                    got = [b""]  # the reader comes back and gets all that was kept
+
+                    def read_to_end():
+                        got[0] += read_all(reader)
+                        return b"TWO|" in got[0]
+                    harness.wait_until(read_to_end, what="the capture's last line")
+                    st.keys("j")
+                    self.assertEqual(st.wait_exit(), 0)
+            finally:
+                os.close(reader)
+        lines = got[0].decode().splitlines()
+        self.assertTrue(lines[0].startswith("# line capture"), lines[0])
+        received = "".join(l.rsplit("|", 2)[1] for l in lines[1:] if " RX " in l)
+        self.assertEqual(received, "x" * 2000 + "END" + "y" * 2000 + "TWO")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """pruefplatz-sim on its own: its command line, both ways of opening a line,
 the conversation it logs, its capture, and how it ends."""
 
+import fcntl
 import os
 import re
 import select
@@ -126,6 +127,48 @@ class Program(unittest.TestCase):
             "T RX 10 31  |.1|",
             "T TX 04  |.|",
         ])
+
+    def test_a_log_reader_that_stops_does_not_silence_the_device(self):
+        link = self.path("garno")
+        out_read, out_write = os.pipe()
+        fcntl.fcntl(out_read, 1031, 4096)  # F_SETPIPE_SZ: as small as it gets
+        p = subprocess.Popen([SIM, "garno", "pty:" + link], stdin=subprocess.DEVNULL,
+                             stdout=out_write, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        os.close(out_write)
+        try:
+            wait_until(lambda: os.path.realpath(link).startswith("/dev/pts/"), what="the link")
+            fd = os.open(link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            tty.setraw(fd)
+            # Each exchange logs two lines: far more than the pipe holds.
+            for i in range(80):
+                os.write(fd, ENQ)
+                self.assertEqual(read_for(fd, 3, ACK0), ACK0, "exchange %d" % i)
+                os.write(fd, frame(b"0018"))
+                self.assertEqual(read_for(fd, 3, DLE + b"1"), DLE + b"1")
+                os.write(fd, EOT)
+                self.assertEqual(read_for(fd, 3, ENQ), ENQ)
+                os.write(fd, ACK0)
+                if read_for(fd, 3, b"\x03").endswith(b"\x03"):
+                    read_for(fd, 1, b"")  # the check after ETX
+                os.write(fd, DLE + b"1")
+                self.assertEqual(read_for(fd, 3, EOT), EOT)
+            os.close(fd)
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(5), 0)
+            os.set_blocking(out_read, False)
+            log = b""
+            while True:
+                try:
+                    chunk = os.read(out_read, 65536)
+                except BlockingIOError:
+                    break
+                if not chunk:
+                    break
+                log += chunk
+        finally:
+            os.close(out_read)
+        self.assertIn(b"<- 0018  bon query\n", log)
 
     def test_a_device_path_quiet_and_the_end_when_the_other_side_closes(self):
         master, slave = os.openpty()
