@@ -55,7 +55,10 @@ void Waiter::flush_lines(const Uarts& uarts) {
 }
 
 void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts) const {
-  if (keys_ && !key_waiting()) set.add(key_fd_);
+  // Keys a wait saw stay with the source until the program looks for one:
+  // watched again, they would end every wait at once (a long block sent
+  // with a key typed).
+  if (keys_ && !key_waiting() && !keys_ready_) set.add(key_fd_);
   for (const auto& u : uarts) {
     const LineBackend* l = u.line();
     if (l && l->queued() == 0 && u.receiver_free()) set.add(l->wait_fd());

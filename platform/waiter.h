@@ -39,8 +39,9 @@ class Waiter {
   // program looks for a key, which it does between its steps.
   void flush_lines(const Uarts& uarts);
 
-  // The keys while a key can be taken; a line while its queue is empty and
-  // its receiver free (a port nobody reads costs nothing however much waits).
+  // The keys while a key can be taken and none was seen; a line while its
+  // queue is empty and its receiver free (a port nobody reads costs nothing
+  // however much waits).
   void build_wait_set(WaitSet& set, const Uarts& uarts) const;
   // The clock's next second when the program has been looking at it, and
   // line housekeeping; -1 for none.

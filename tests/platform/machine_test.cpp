@@ -466,6 +466,57 @@ TEST(Keyboard, SourceWithADescriptorIsReadWhenReadyOrNowAndThen) {
   EXPECT_EQ(getch(), 'q');
 }
 
+// A wait ends at once while the keys' descriptor is readable, and a wait
+// for the transmitter takes no key. A wait that saw keys leaves them out
+// until the program looks for one, so that a block sent at a slow rate with
+// a key typed sleeps instead of spinning; the key is still there after it.
+class PollLikeIdler : public Idler {
+ public:
+  explicit PollLikeIdler(FineClock& clock) : clock_(clock) {}
+  void idle(std::int64_t timeout, WaitSet& set) override {
+    ++waits;
+    for (int i = 0; i < set.count; ++i) {
+      // Bounded, so that a wait loop that never sleeps ends and is counted.
+      if (set.fd[i] == 0 && key_typed && waits < 1000) {
+        set.ready[i] = true;
+        return;
+      }
+    }
+    if (timeout > 0) clock_.ns += timeout;
+  }
+  bool key_typed = false;
+  int waits = 0;
+
+ private:
+  FineClock& clock_;
+};
+
+TEST(Keyboard, KeyTypedWhileABlockGoesOutAtASlowRateEndsOneWaitOnly) {
+  Headless h;
+  FdKeys keys;
+  FineClock clock;
+  PollLikeIdler idler(clock);
+  set_key_source(&keys);
+  set_clock(&clock);  // paced from here
+  set_idler(&idler);
+  constexpr std::uint16_t kCom2 = 0x2F8;
+  outportb(kCom2 + 3, 0x80);
+  outport(kCom2, 0);  // divisor 65536: about 5.7 s a character at 8N1
+  outportb(kCom2 + 3, 0x03);
+  keys.keys.push_back('k');
+  idler.key_typed = true;
+  for (char c : std::string("ABCD")) {
+    while (!(inportb(kCom2 + 5) & 0x20)) {
+    }
+    outportb(kCom2, static_cast<std::uint8_t>(c));
+  }
+  EXPECT_EQ(h.peer(2).sent_text(), "ABCD");
+  EXPECT_GT(clock.ns, 2 * 5'000'000'000LL) << "C and D waited for the transmitter";
+  EXPECT_LE(idler.waits, 4) << "one wait ended by the key, then one per character";
+  EXPECT_TRUE(kbhit());
+  EXPECT_EQ(getch(), 'k');
+}
+
 TEST(Harness, ManualClockAndPeers) {
   Headless h;
   EXPECT_EQ(seconds(), 1000);
