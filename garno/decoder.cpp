@@ -95,10 +95,8 @@ void version() {
   station::xtxt[kVersionTextLen] = '\0';
   int nd = 0, count = 0;
   std::sscanf(at(kVersionNodeAt), kScanVersionNode, &nd, &count);
-  station::s1 = narrow(nd);
-  station::s2 = narrow(count);
-  platform::cprintf("Version: %s Knoten:%2d Anz.:%2d\n\r", station::xtxt, int(station::s1),
-                    int(station::s2));
+  platform::cprintf("Version: %s Knoten:%2d Anz.:%2d\n\r", station::xtxt, int(narrow(nd)),
+                    int(narrow(count)));
 }
 
 void departments(std::int16_t sub) {
@@ -196,7 +194,7 @@ void bon() {
 
   const std::uint32_t f = station::flags;
   if (f & kStornoMask) platform::textcolor(console::kRed);
-  station::tl = 0;
+  bool worded = false;
   const struct {
     std::uint32_t bit;
     const char* word;
@@ -207,10 +205,10 @@ void bon() {
   for (const auto& w : words) {
     if (f & w.bit) {
       platform::cputs(w.word);
-      station::tl = 1;
+      worded = true;
     }
   }
-  if (station::tl == 1) platform::cputs("\n\r");
+  if (worded) platform::cputs("\n\r");
 
   platform::cprintf(" Kell%3d Pr.%d", int(station::kel), int((f >> kPriceShift) & kPriceMask) + 1);
   platform::cprintf(" Ti%5u", u16(station::tisch));
@@ -265,7 +263,12 @@ void table_request() {
   if (n >= 1) station::tl = narrow(mode);
   if (n >= 2) station::kel = narrow(kel);
   if (n >= 3) station::tisch = narrow(tisch);
-  tisch_decide(Numbering::Garno4);
+  // Mode 0 only tests the table; any other opens it.
+  const TableAnswer a =
+      tisch_decide(Numbering::Garno4, {station::kel, station::tisch, station::tl != 0});
+  station::th = a.status;
+  station::kel = a.kel;
+  if (a.has_summ) station::summ = a.summ;
   send_formatted(kFmtTableAnswer, int(station::th), std::min(u16(station::kel), kMostWaiter),
                  u16(station::tisch),
                  static_cast<unsigned long>(std::clamp(station::summ, std::int32_t{0}, kMostSum)));

@@ -1,7 +1,6 @@
 #include "garno/table_memory.h"
 
 #include "garno/state.h"
-#include "station/state.h"
 
 namespace garno {
 
@@ -42,35 +41,34 @@ std::int32_t plus(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-void answer(Numbering n, Status s) { station::th = n == Numbering::Garno4 ? s.garno4 : s.tolv500; }
+std::int16_t in(Numbering n, Status s) { return n == Numbering::Garno4 ? s.garno4 : s.tolv500; }
 
-void decide_forced(Numbering n) {
+TableAnswer decide_forced(Numbering n, const TableRequest& rq) {
   const std::int16_t* table = n == Numbering::Garno4 ? tiatab : tia500;
-  station::th = table[timode];
-  const TIDEF* e = entry(station::tisch);
-  station::summ = e ? e->summ : 0;
-  const std::int16_t held = n == Numbering::Garno4 ? kHeld.garno4 : kHeld.tolv500;
-  if (station::th == held)
-    station::kel = static_cast<std::int16_t>(static_cast<std::uint16_t>(station::kel) + 1u);
+  TableAnswer a{table[timode], rq.kel, true, 0};
+  if (const TIDEF* e = entry(rq.tisch)) a.summ = e->summ;
+  if (a.status == in(n, kHeld))
+    a.kel = static_cast<std::int16_t>(static_cast<std::uint16_t>(rq.kel) + 1u);
+  return a;
 }
 
-void decide_from_memory(Numbering n) {
-  const unsigned t = table_number(station::tisch);
-  if (t < unsigned(kFirstTable)) return answer(n, kTooSmall);
-  if (t > kLastOpenTable) return answer(n, kTooLarge);
-  TIDEF* e = entry(station::tisch);
-  if (!e) return answer(n, kLocked);
-  if (e->kel != 0 && e->kel != station::kel) {
-    station::kel = e->kel;
-    return answer(n, kHeld);
-  }
-  station::summ = e->summ;
+TableAnswer decide_from_memory(Numbering n, const TableRequest& rq) {
+  const auto refused = [&](Status s, std::int16_t kel) {
+    return TableAnswer{in(n, s), kel, false, 0};
+  };
+  const unsigned t = table_number(rq.tisch);
+  if (t < unsigned(kFirstTable)) return refused(kTooSmall, rq.kel);
+  if (t > kLastOpenTable) return refused(kTooLarge, rq.kel);
+  TIDEF* e = entry(rq.tisch);
+  if (!e) return refused(kLocked, rq.kel);
+  if (e->kel != 0 && e->kel != rq.kel) return refused(kHeld, e->kel);
+  const auto with_sum = [&](Status s) { return TableAnswer{in(n, s), rq.kel, true, e->summ}; };
   if (e->kel == 0) {
-    if (n == Numbering::Garno4 && station::tl == 0) return answer(n, kNotAllowed);
-    e->kel = station::kel;
-    return answer(n, kOpened);
+    if (n == Numbering::Garno4 && !rq.open) return with_sum(kNotAllowed);
+    e->kel = rq.kel;
+    return with_sum(kOpened);
   }
-  answer(n, e->summ == 0 ? kEmpty : kOk);
+  return with_sum(e->summ == 0 ? kEmpty : kOk);
 }
 
 }  // namespace
@@ -86,11 +84,9 @@ void tisch_add(std::int16_t tisch, std::int16_t kel, std::int32_t amount) {
   }
 }
 
-void tisch_decide(Numbering numbering) {
-  if (timode >= 1 && timode <= 9)
-    decide_forced(numbering);
-  else
-    decide_from_memory(numbering);
+TableAnswer tisch_decide(Numbering numbering, const TableRequest& request) {
+  if (timode >= 1 && timode <= 9) return decide_forced(numbering, request);
+  return decide_from_memory(numbering, request);
 }
 
 void clear_tables() {

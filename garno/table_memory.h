@@ -32,14 +32,26 @@ void tisch_add(std::int16_t tisch, std::int16_t kel, std::int32_t amount);
 
 enum class Numbering { Garno4, Tolv500 };
 
-// Decides the answer to the table request in station::tisch of waiter
-// station::kel (GARNO 4: station::tl 0 tests only, anything else opens;
-// TOLV 500 always opens a free table). Leaves the status in station::th,
-// the waiter of the answer in station::kel (the holder when another waiter
-// holds the table; the requester plus one for a forced "besetzt") and the
-// table's sum in station::summ. Where the automatic decision refuses a
-// table for its number or its holder, station::summ keeps its value.
-void tisch_decide(Numbering numbering);
+struct TableRequest {
+  std::int16_t kel;    // the waiter who asks
+  std::int16_t tisch;  // the table he asks for
+  // GARNO 4: a free table becomes his, else it is only tested. A TOLV 500
+  // request always opens one.
+  bool open;
+};
+
+struct TableAnswer {
+  std::int16_t status;  // in the request's numbering
+  // The waiter of the answer: the holder when another waiter holds the
+  // table, the requester plus one for a forced "besetzt", else the requester.
+  std::int16_t kel;
+  bool has_summ;      // false where a table is refused for its number or its holder
+  std::int32_t summ;  // the table's sum
+};
+
+// The answer to a table request, from the table memory or as garno::timode
+// forces it; a table opened for the waiter is booked as his.
+TableAnswer tisch_decide(Numbering numbering, const TableRequest& request);
 
 // Every table free with sum 0, as at start.
 void clear_tables();

@@ -15,7 +15,6 @@ char rbuff[kRbuffSize];
 char xtxt[kXtxtSize];
 
 std::int16_t node, ident, kel, tisch, plu, stk, spa, tl, th;
-std::int16_t s1, s2, s3, s4;
 std::uint32_t flags;
 std::int32_t summ;
 
@@ -35,7 +34,6 @@ void reset_state() {
   rbuff[0] = '\0';
   xtxt[0] = '\0';
   node = ident = kel = tisch = plu = stk = spa = tl = th = 0;
-  s1 = s2 = s3 = s4 = 0;
   flags = 0;
   summ = 0;
 }

@@ -51,15 +51,14 @@ void table_request() {
   using namespace station;
   tisch = hex::word(tl, th);
   platform::cprintf(" TOLV 500 Anfrage: Kellner:%3d Tisch%5u \n\r", int(kel), u16(tisch));
-  garno::tisch_decide(garno::Numbering::Tolv500);
+  const garno::TableAnswer a = garno::tisch_decide(garno::Numbering::Tolv500, {kel, tisch, true});
+  th = a.status;
+  kel = a.kel;
+  if (a.has_summ) summ = a.summ;
   const auto sum = static_cast<std::uint32_t>(summ);
-  s1 = static_cast<std::int16_t>(sum & 0xFF);
-  s2 = static_cast<std::int16_t>((sum >> 8) & 0xFF);
-  s3 = static_cast<std::int16_t>((sum >> 16) & 0xFF);
-  s4 = static_cast<std::int16_t>((sum >> 24) & 0xFF);
   std::snprintf(tbuff, sizeof tbuff, "%02X%02X5540CA06%02X%02X%02X%02X%02X%02X",
                 hex::byte(aprz | kAnswerBit), hex::byte(aknt), hex::byte(kel), hex::byte(th),
-                hex::byte(s1), hex::byte(s2), hex::byte(s3), hex::byte(s4));
+                sum & 0xFFu, (sum >> 8) & 0xFFu, (sum >> 16) & 0xFFu, (sum >> 24) & 0xFFu);
   serial::tx_lsv2(tbuff);
 }
 

@@ -46,7 +46,13 @@ class TableMemory : public ::testing::Test {
     station::tl = std::int16_t(mode);
     station::th = -1;
     station::summ = kKept;
-    garno::tisch_decide(n);
+    // As the decoders do: the request from the message's fields, the answer
+    // into th, kel and summ, which the answer they send reads.
+    const garno::TableAnswer a =
+        garno::tisch_decide(n, {station::kel, station::tisch, station::tl != 0});
+    station::th = a.status;
+    station::kel = a.kel;
+    if (a.has_summ) station::summ = a.summ;
   }
 
   void play(Numbering n, const std::vector<Step>& steps) {
