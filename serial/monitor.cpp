@@ -7,6 +7,7 @@
 #include "platform/ports.h"
 #include "serial/control.h"
 #include "serial/uart.h"
+#include "serial/uart_registers.h"
 
 namespace serial {
 
@@ -14,9 +15,6 @@ namespace {
 
 using console::kCyan, console::kGreen, console::kLightGrey, console::kRed, console::kWhite;
 using console::kMessageWindow, console::kReceiveWindow, console::kSendWindow;
-
-constexpr std::uint8_t kLsrThrEmpty = 0x20;
-constexpr std::uint16_t kThr = 0, kLsr = 5;
 
 void hex(int c) { platform::cprintf(" %02X", static_cast<unsigned>(c)); }
 
@@ -75,9 +73,9 @@ void writeuart(std::int16_t c, std::int16_t hexflag) {
   const int b = c & 0xFF;
   if (comact >= 1 && comact <= 4) {
     const auto port = static_cast<std::uint16_t>(UART[comact - 1]);
-    while ((platform::inportb(port + kLsr) & kLsrThrEmpty) == 0) {
+    while ((platform::inportb(port + reg::kLsr) & reg::kLsrThrEmpty) == 0) {
     }
-    platform::outportb(port + kThr, static_cast<std::uint8_t>(b));
+    platform::outportb(port + reg::kData, static_cast<std::uint8_t>(b));
   }
 
   const std::int16_t before = console::awind;

@@ -5,6 +5,7 @@
 #include "platform/events.h"
 #include "platform/ports.h"
 #include "serial/control.h"
+#include "serial/uart_registers.h"
 
 namespace serial {
 
@@ -19,18 +20,7 @@ std::int16_t rxcounter[2];
 
 namespace {
 
-constexpr std::uint16_t kMasterCommand = 0x20;
-constexpr std::uint16_t kMasterMask = 0x21;
-constexpr std::uint16_t kSlaveCommand = 0xA0;
-constexpr std::uint16_t kSlaveMask = 0xA1;
-constexpr std::uint8_t kEoi = 0x20;
-
-constexpr std::uint16_t kRbr = 0, kIer = 1, kLcr = 3, kMcr = 4, kLsr = 5;
-constexpr std::uint8_t kLcrDlab = 0x80;
-constexpr std::uint8_t kLcr8N2 = 0x07;
-constexpr std::uint8_t kLcr8N1 = 0x03;
-constexpr std::uint8_t kIerRxData = 0x01;
-constexpr std::uint8_t kMcrDtrRtsOut2 = 0x0B;
+using namespace reg;
 
 bool valid_port(int com) { return com >= 1 && com <= 4; }
 
@@ -84,7 +74,7 @@ void install_sio(platform::InterruptHandler farfunc, std::int16_t rate, std::int
   // Rate 0 has no divisor: the port keeps the one it had.
   if (rate != 0) {
     platform::outportb(b + kLcr, kLcrDlab);
-    platform::outport(b + kRbr, divisor_for(rate));
+    platform::outport(b + kData, divisor_for(rate));
   }
   platform::outportb(b + kLcr, kLcr8N2);
   platform::outportb(b + kIer, kIerRxData);
