@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/events.h"
+
 namespace platform::host {
 namespace {
 
@@ -25,7 +27,10 @@ constexpr auto kReconnectTimeout = 3000ms;
 // How long the first connection waits for the server to answer the
 // COM-PORT-CONTROL offer; without an answer it goes on without settings.
 constexpr auto kNegotiationWait = 500ms;
-constexpr int kConnectPollMs = 20;
+// A connect under way is looked at after 10 ms, then less and less often: a
+// failure wakes the wait by itself, only success must be asked for.
+constexpr int kConnectPollMs = 10;
+constexpr int kMaxConnectPollMs = 250;
 constexpr int kSendRetryMs = 10;
 constexpr std::size_t kMaxOut = 8192;
 
@@ -56,6 +61,9 @@ std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& hos
     return nullptr;
   }
   auto line = std::make_unique<NetLine>(Key{}, protocol);
+  const bool v6 = host.find(':') != std::string::npos;
+  line->name_ = (protocol == Protocol::ComPort ? "rfc2217:" : "tcp:") +
+                (v6 ? "[" + host + "]" : host) + ":" + port;
   for (const addrinfo* a = found; a; a = a->ai_next) {
     if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
     Address address;
@@ -159,6 +167,8 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
+  if (ever_up_) events::report(events::Kind::kLine, 0, name_, 0, "back");
+  ever_up_ = true;
   state_ = State::Up;
   out_.clear();
   if (protocol_ == Protocol::ComPort) {
@@ -171,6 +181,7 @@ void NetLine::up() {
 }
 
 void NetLine::lost() {
+  if (state_ == State::Up) events::report(events::Kind::kLine, 0, name_, 0, "lost");
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::Down;
@@ -272,13 +283,16 @@ int NetLine::service() {
   }
   if (state_ == State::Connecting) {
     check_connect();
-    if (state_ == State::Connecting) return kConnectPollMs;
+    if (state_ == State::Connecting) {
+      connect_poll_ms_ = std::min(2 * connect_poll_ms_, kMaxConnectPollMs);
+      return connect_poll_ms_;
+    }
     if (state_ == State::Up) return service();
   }
   if (Clock::now() >= next_try_) {
     next_try_ = Clock::now() + kRetryInterval;
     if (start_connect()) {
-      if (state_ == State::Connecting) return kConnectPollMs;
+      if (state_ == State::Connecting) return connect_poll_ms_ = kConnectPollMs;
       return service();
     }
     ++next_address_;

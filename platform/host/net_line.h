@@ -77,12 +77,15 @@ class NetLine : public LineBackend {
   void send_out();
 
   Protocol protocol_;
+  std::string name_;  // as on the command line, for the events
+  bool ever_up_ = false;
   std::vector<Address> addresses_;
   std::size_t next_address_ = 0;
   int fd_ = -1;
   State state_ = State::Down;
   Clock::time_point next_try_{};
   Clock::time_point give_up_{};
+  int connect_poll_ms_ = 0;
   telnet::ComPortClient telnet_;
   LineFormat format_{};
   bool dtr_ = false, rts_ = false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "line_test_util.h"
+#include "tests/support/heard.h"
 
 namespace platform::host {
 namespace {
@@ -129,6 +130,7 @@ TEST(NetLine, ComPortWithAServerThatAnswersLate) {
 }
 
 TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
+  eventtest::Recorder heard;
   Server server;
   std::string error;
   auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
@@ -163,6 +165,34 @@ TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
   const std::string rate = str(
       {t::kIac, t::kSb, t::kComPort, t::kSetBaudRate, 0, 0, 0x12, 0xC0, t::kIac, t::kSe});  // 4800
   EXPECT_EQ(server.read(200, 300).substr(0, rate.size()), rate);
+
+  // Lost and back, once each.
+  const std::string name = "rfc2217:127.0.0.1:" + server.port();
+  ASSERT_EQ(heard.events.size(), 2u);
+  EXPECT_EQ(heard.events[0].text, name);
+  EXPECT_EQ(heard.events[0].meaning, "lost");
+  EXPECT_EQ(heard.events[1].text, name);
+  EXPECT_EQ(heard.events[1].meaning, "back");
+}
+
+// A server that reads nothing: the kernel's buffers fill, then the line
+// keeps a few KB and loses the rest, and never waits for the server.
+TEST(NetLine, AStalledServerCostsBytesNotTime) {
+  Server server;
+  std::string error;
+  auto line = NetLine::open(NetLine::Protocol::Raw, "127.0.0.1", server.port(), error);
+  ASSERT_TRUE(line) << error;
+  ASSERT_TRUE(server.accept());
+  constexpr int kBytes = 64 << 20;
+  for (int i = 0; i < kBytes && line->dropped() == 0; ++i) {
+    line->transmit(0x55);
+    if (i % 4096 == 0) line->flush();
+  }
+  EXPECT_GT(line->dropped(), 0u);
+  EXPECT_TRUE(line->connected());
+  const int again = line->service();
+  EXPECT_GT(again, 0) << "what waits is tried again soon";
+  EXPECT_LT(again, 100);
 }
 
 TEST(NetLine, ARefusedPortIsAnError) {
