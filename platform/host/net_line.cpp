@@ -20,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRetryInterval = 1000ms;
-// A connect that gets no answer: the first one stops the program with an
-// error, a later one is given up and made again.
+// An address that does not answer is given up after a while; at the start
+// all of them together may take a little longer, then the program stops.
 constexpr auto kOpenTimeout = 5000ms;
-constexpr auto kReconnectTimeout = 3000ms;
+constexpr auto kConnectTimeout = 3000ms;
 // How long the first connection waits for the server to answer the
 // COM-PORT-CONTROL offer; without an answer it goes on without settings.
 constexpr auto kNegotiationWait = 500ms;
@@ -88,7 +88,12 @@ std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& hos
         break;
       }
       pollfd p{line->fd_, POLLOUT, 0};
-      if (::poll(&p, 1, std::max(ms_until(deadline), 1)) < 0 && errno != EINTR) break;
+      if (::poll(&p, 1, std::max(ms_until(deadline), 1)) < 0 && errno != EINTR) {
+        const int err = errno;
+        line->lost();
+        errno = err;
+        break;
+      }
       errno = 0;
       line->check_connect();
     }
@@ -130,7 +135,7 @@ bool NetLine::start_connect() {
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   fd_ = fd;
-  give_up_ = Clock::now() + kReconnectTimeout;
+  give_up_ = Clock::now() + kConnectTimeout;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) == 0) {
     up();
     return true;
@@ -181,12 +186,15 @@ void NetLine::up() {
 }
 
 void NetLine::lost() {
-  if (state_ == State::Up) events::report(events::Kind::kLine, 0, name_, 0, "lost");
+  if (state_ == State::Up) {
+    events::report(events::Kind::kLine, 0, name_, 0, "lost");
+  } else {
+    ++next_address_;  // connecting failed: the next address next time
+  }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   state_ = State::Down;
   out_.clear();
-  ++next_address_;
   next_try_ = Clock::now() + kRetryInterval;
 }
 
