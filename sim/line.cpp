@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/paths/open_checks.h"
+
 namespace sim {
 namespace {
 
@@ -34,18 +36,6 @@ speed_t speed_of(unsigned baud) {
 
 std::string reason() { return std::strerror(errno); }
 
-// A link at `path` that may be replaced: a dangling one, or one to a
-// pseudo-terminal slave (left by an earlier run).
-bool replaceable(const std::string& path) {
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-  if (n < 0) return false;
-  target[n] = '\0';
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return std::strncmp(target, "/dev/pts/", 9) == 0 && S_ISCHR(st.st_mode);
-}
-
 }  // namespace
 
 std::unique_ptr<Line> Line::open(const std::string& spec, unsigned baud, std::string& error) {
@@ -65,6 +55,12 @@ bool Line::open_device(const std::string& path, unsigned baud, std::string& erro
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     error = path + ": " + reason();
+    return false;
+  }
+  // Nothing is changed on a terminal that someone uses, nor on our own.
+  if (const std::string why = platform::paths::refuse_terminal(fd_, "/proc", "the simulator");
+      !why.empty()) {
+    error = path + ": " + why;
     return false;
   }
   if (::tcgetattr(fd_, &original_) != 0) {
@@ -101,9 +97,10 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     error = "pty: needs a path";
     return false;
   }
-  struct stat st {};
-  if (::lstat(link.c_str(), &st) == 0 && !(S_ISLNK(st.st_mode) && replaceable(link))) {
-    error = "pty:" + link + ": exists and is not a link to be replaced";
+  std::string why;
+  const auto place = platform::paths::pty_link_place(link, why);
+  if (place == platform::paths::LinkPlace::Refuse) {
+    error = "pty:" + link + ": " + why + "; not replaced";
     return false;
   }
   fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -120,13 +117,7 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     t.c_cflag |= CLOCAL | CREAD;
     ::tcsetattr(slave_, TCSANOW, &t);
   }
-  // A new link under a temporary name, then renamed over the path: whoever
-  // opens the path finds the old link or the new one, never none.
-  const std::string temporary = link + ".new-" + std::to_string(::getpid());
-  ::unlink(temporary.c_str());
-  if (::symlink(name, temporary.c_str()) != 0) return fail("");
-  if (::rename(temporary.c_str(), link.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  if (!platform::paths::make_link(name, link, place == platform::paths::LinkPlace::Replace)) {
     return fail("");
   }
   link_ = link;

@@ -9,47 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/open_checks.h"
 #include "platform/host/signals.h"
+#include "platform/paths/open_checks.h"
 
 namespace platform::host {
-namespace {
-
-// A new link is made where nothing is (and fails if something came
-// meanwhile). An old one is replaced in one step: the new link under a
-// temporary name beside it, renamed over the old, so that a peer opening
-// the path finds one or the other, never nothing.
-bool make_link(const char* target, const std::string& link, bool replace) {
-  if (!replace) return ::symlink(target, link.c_str()) == 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary =
-        link + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    if (::symlink(target, temporary.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (::rename(temporary.c_str(), link.c_str()) == 0) return true;
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    return false;
-  }
-  errno = EEXIST;
-  return false;
-}
-
-}  // namespace
+using paths::LinkPlace;
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& error) {
   std::string why;
-  const LinkPlace place = pty_link_place(link, why);
+  const LinkPlace place = paths::pty_link_place(link, why);
   if (place == LinkPlace::Refuse) {
     error = why + "; not replaced";
     return nullptr;
   }
   auto p = open_pair(error);
   if (!p) return nullptr;
-  if (!make_link(p->slave_name_.c_str(), link, place == LinkPlace::Replace)) {
+  if (!paths::make_link(p->slave_name_.c_str(), link, place == LinkPlace::Replace)) {
     error = std::strerror(errno);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 #include <utility>
 
 #include "platform/events.h"
-#include "platform/host/open_checks.h"
 #include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
+#include "platform/paths/open_checks.h"
 
 namespace platform::host {
 namespace {
@@ -68,9 +69,20 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   // Opening changed nothing yet; someone's terminal is left as it is. A
   // reopen follows the path to whatever it names now, so that must still be
   // a serial port or a pseudo-terminal nobody uses as a terminal.
-  error = refuse_terminal(fd);
-  if (error.empty() && reopen && device_kind(fd) == DeviceKind::Other) {
-    error = "is no longer a serial device";
+  error = paths::refuse_terminal(fd);
+  if (error.empty() && reopen) {
+    // A pty slave that another program holds is its line now, even when
+    // it is nobody's terminal.
+    const paths::DeviceKind kind = paths::device_kind(fd);
+    struct stat st {};
+    std::string name;
+    pid_t holder = 0;
+    if (kind == paths::DeviceKind::Other) {
+      error = "is no longer a serial device";
+    } else if (kind == paths::DeviceKind::PseudoTerminal && ::fstat(fd, &st) == 0 &&
+               (holder = paths::slave_holder(st.st_rdev, &name)) != 0) {
+      error = "is held open by process " + std::to_string(holder) + " (" + name + "); not taken";
+    }
   }
   if (!error.empty()) {
     ::close(fd);

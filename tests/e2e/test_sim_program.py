@@ -74,11 +74,62 @@ class Program(unittest.TestCase):
         open(plain, "w").close()
         for line, said in ((self.path("none/tty"), "No such file or directory"),
                            (plain, "not a serial device"),
-                           ("pty:" + plain, "exists and is not a link to be replaced")):
+                           ("pty:" + plain, "exists and is not a symbolic link; not replaced")):
             status, _, err = harness.run_plain(SIM, "garno", line)
             self.assertEqual(status, 1, line)
             self.assertIn(said, err)
         self.assertTrue(os.path.isfile(plain))
+
+    def test_a_terminal_in_use_is_refused_and_left_as_it_was(self):
+        shell_master, shell_slave = os.openpty()
+        ready_r, ready_w = os.pipe()
+        shell = os.fork()
+        if shell == 0:  # a login shell's part: the terminal is its own
+            try:
+                os.setsid()
+                fcntl.ioctl(shell_slave, termios.TIOCSCTTY, 0)
+                os.write(ready_w, b"y")
+                time.sleep(60)
+            finally:
+                os._exit(0)
+        own_master, own_slave = os.openpty()
+        try:
+            self.assertEqual(os.read(ready_r, 1), b"y")
+            shell_tty, own_tty = os.ttyname(shell_slave), os.ttyname(own_slave)
+            for line, stdio, said in (
+                    (shell_tty, subprocess.DEVNULL,
+                     "%s: is the terminal of process %d (" % (shell_tty, shell)),
+                    (own_tty, own_slave, "%s: is the simulator's own terminal" % own_tty)):
+                fd = os.open(line, os.O_RDWR | os.O_NOCTTY)
+                before = termios.tcgetattr(fd)
+                p = subprocess.run([SIM, "garno", line], stdin=stdio, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, timeout=10)
+                self.assertEqual(p.returncode, 1, line)
+                self.assertIn(said, p.stderr)
+                self.assertEqual(termios.tcgetattr(fd), before)
+                os.close(fd)
+        finally:
+            os.kill(shell, signal.SIGKILL)
+            os.waitpid(shell, 0)
+            for fd in (shell_master, shell_slave, own_master, own_slave, ready_r, ready_w):
+                os.close(fd)
+
+    def test_replacing_a_link_removes_nothing_it_did_not_make(self):
+        link = self.path("garno")
+        os.symlink(self.path("gone"), link)  # an earlier run's: replaced
+        # Files that look like a temporary name of this process's own.
+        script = ('for n in new-$$ new-$$-0 new-$$-1; do echo keep > "$0.$n"; done; '
+                  'exec "$1" garno "pty:$0"')
+        p = subprocess.Popen(["sh", "-c", script, link, SIM], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.procs.append(p)
+        wait_until(lambda: os.path.realpath(link).startswith("/dev/pts/"), what="the link",
+                   describe=lambda: "status %s" % p.poll())
+        others = [n for n in os.listdir(self.dir.name) if n.startswith("garno.new-")]
+        self.assertEqual(len(others), 3, others)
+        for n in others:
+            with open(self.path(n)) as f:
+                self.assertEqual(f.read(), "keep\n", n)
 
     def test_own_pseudo_terminal_a_logged_exchange_a_capture_and_sigterm(self):
         link, capture = self.path("garno"), self.path("capture.txt")

@@ -1,4 +1,4 @@
-#include "platform/host/open_checks.h"
+#include "platform/paths/open_checks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 namespace platform::host {
 namespace {
 
+using namespace platform::paths;
 using Pty = fdtest::FakeDevice;
 using fdtest::TempDir;
 
@@ -209,6 +210,100 @@ TEST(OpenChecks, ReopenSkipsATerminalInUse) {
   EXPECT_EQ(::read(login.master, &c, 1), -1);  // nothing was sent into it
 
   shell.reset();
+  serve_for(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(line->connected());
+}
+
+// A process that holds a pseudo-terminal slave open, until the object
+// goes: the given one alone (a bridge that took a freed pty), or with a
+// pseudo-terminal of its own, master and slave, as a simulator keeps it.
+class SlaveHolder {
+ public:
+  explicit SlaveHolder(const std::string& slave) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != ready[1]) ::close(fd);  // the test's own masters are not the holder's
+      }
+      std::string name = slave;
+      if (name.empty()) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+          name = ::ptsname(master);
+        }
+      }
+      const bool ok = !name.empty() && ::open(name.c_str(), O_RDWR | O_NOCTTY) >= 0;
+      const std::string said = ok ? name : "";
+      [[maybe_unused]] auto n = ::write(ready[1], said.data(), said.size());
+      ::close(ready[1]);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char buf[256];
+    const ssize_t n = ::read(ready[0], buf, sizeof buf);
+    if (n > 0) slave_.assign(buf, static_cast<std::size_t>(n));
+    ::close(ready[0]);
+  }
+  ~SlaveHolder() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& slave() const { return slave_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string slave_;
+};
+
+// A reconnect follows the path to a pty slave: one another program holds
+// without its master is not taken (its settings stay, nothing is sent into
+// it); one whose owner holds both ends is.
+TEST(OpenChecks, ReopenSkipsAPtySlaveAnotherProgramHolds) {
+  TempDir dir;
+  const std::string path = dir / "ttyUSB0";
+  auto dev = std::make_unique<Pty>();
+  ASSERT_EQ(::symlink(dev->slave.c_str(), path.c_str()), 0);
+  std::string error;
+  auto line = TtyLine::open(path, error);
+  ASSERT_TRUE(line) << error;
+  dev.reset();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (line->connected() && std::chrono::steady_clock::now() < until) {
+    line->fill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(line->connected());
+  auto serve_for = [&line](std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (!line->connected() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, line->service())));
+    }
+  };
+  auto link_to = [&path](const std::string& slave) {
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(slave.c_str(), path.c_str()), 0);
+  };
+
+  Pty taken;
+  SlaveHolder bridge(taken.slave);
+  ASSERT_EQ(bridge.slave(), taken.slave);
+  const termios before = taken.settings();
+  link_to(taken.slave);
+  serve_for(std::chrono::milliseconds(2500));  // two tries at least
+  EXPECT_FALSE(line->connected());
+  EXPECT_TRUE(same_settings(taken.settings(), before));
+  line->transmit('x');
+  line->flush();
+  char c;
+  EXPECT_EQ(::read(taken.master, &c, 1), -1);
+
+  SlaveHolder owner("");
+  ASSERT_FALSE(owner.slave().empty());
+  link_to(owner.slave());
   serve_for(std::chrono::milliseconds(3000));
   EXPECT_TRUE(line->connected());
 }

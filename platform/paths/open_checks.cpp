@@ -1,4 +1,4 @@
-#include "platform/host/open_checks.h"
+#include "platform/paths/open_checks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,16 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform::host {
+namespace platform::paths {
 namespace {
 
 // Majors of the pseudo-terminal slaves (/dev/pts/N).
 constexpr unsigned kPtySlaveFirstMajor = 136;
 constexpr unsigned kPtySlaveLastMajor = 143;
+
+// /dev/ptmx, where every pseudo-terminal master is opened.
+constexpr unsigned kPtyMasterMajor = 5;
+constexpr unsigned kPtyMasterMinor = 2;
 
 bool is_pty_slave(dev_t rdev) {
   return major(rdev) >= kPtySlaveFirstMajor && major(rdev) <= kPtySlaveLastMajor;
@@ -107,15 +111,59 @@ pid_t controlling_process(dev_t rdev, std::string* name, const char* proc) {
   return found;
 }
 
-std::string refuse_terminal(int fd, const char* proc) {
+std::string refuse_terminal(int fd, const char* proc, const std::string& who) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return {};
-  if (is_own_terminal(st.st_rdev, proc)) return "is the station's own terminal";
+  if (is_own_terminal(st.st_rdev, proc)) return "is " + who + "'s own terminal";
   std::string name;
   if (const pid_t pid = controlling_process(st.st_rdev, &name, proc)) {
     return "is the terminal of process " + std::to_string(pid) + " (" + name + "); not taken";
   }
   return {};
+}
+
+pid_t slave_holder(dev_t rdev, std::string* name, const char* proc) {
+  if (!is_pty_slave(rdev)) return 0;
+  const long index = static_cast<long>(major(rdev) - kPtySlaveFirstMajor) * 256 + minor(rdev);
+  DIR* dir = ::opendir(proc);
+  if (!dir) return 0;
+  pid_t found = 0;
+  while (found == 0) {
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == ::getpid()) continue;
+    const std::string base = std::string(proc) + "/" + e->d_name;
+    DIR* fds = ::opendir((base + "/fd").c_str());
+    if (!fds) continue;  // gone, or not ours to look at
+    bool slave = false, master = false;
+    while (const dirent* f = ::readdir(fds)) {
+      if (f->d_name[0] == '.') continue;
+      struct stat st {};
+      if (::stat((base + "/fd/" + f->d_name).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+      if (same_device(st.st_rdev, rdev)) slave = true;
+      if (major(st.st_rdev) != kPtyMasterMajor || minor(st.st_rdev) != kPtyMasterMinor) continue;
+      // A master says in its fdinfo which slave is its own.
+      char info[512];
+      if (!read_small_file((base + "/fdinfo/" + f->d_name).c_str(), info, sizeof info)) continue;
+      const char* at = std::strstr(info, "tty-index:");
+      if (at && std::strtol(at + 10, nullptr, 10) == index) master = true;
+    }
+    ::closedir(fds);
+    if (slave && !master) {
+      found = static_cast<pid_t>(pid);
+      if (name) {
+        char stat[1024];
+        unsigned ma = 0, mi = 0;
+        if (read_small_file((base + "/stat").c_str(), stat, sizeof stat)) {
+          stat_terminal(stat, ma, mi, *name);
+        }
+      }
+    }
+  }
+  ::closedir(dir);
+  return found;
 }
 
 DeviceKind device_kind(int fd) {
@@ -147,4 +195,23 @@ LinkPlace pty_link_place(const std::string& path, std::string& why) {
   return LinkPlace::Refuse;
 }
 
-}  // namespace platform::host
+bool make_link(const char* target, const std::string& link, bool replace) {
+  if (!replace) return ::symlink(target, link.c_str()) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary =
+        link + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::symlink(target, temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;  // someone else's: left alone
+      return false;
+    }
+    if (::rename(temporary.c_str(), link.c_str()) == 0) return true;
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+}  // namespace platform::paths
