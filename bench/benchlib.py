@@ -22,17 +22,29 @@ def load():
         return f.read().split()[0]
 
 
-_peer = None
+_built = {}
+
+
+def c_program(name):
+    """bench/NAME.c compiled once per run."""
+    if name not in _built:
+        d = tempfile.mkdtemp(prefix="pruefplatz-bench-")
+        _built[name] = os.path.join(d, name)
+        subprocess.run(["cc", "-O2", "-o", _built[name], os.path.join(HERE, name + ".c")],
+                       check=True)
+    return _built[name]
 
 
 def peer_binary():
-    """bench/line_peer.c compiled once per run."""
-    global _peer
-    if _peer is None:
-        d = tempfile.mkdtemp(prefix="pruefplatz-bench-")
-        _peer = os.path.join(d, "line_peer")
-        subprocess.run(["cc", "-O2", "-o", _peer, os.path.join(HERE, "line_peer.c")], check=True)
-    return _peer
+    return c_program("line_peer")
+
+
+def pin(pid, cpu):
+    """The process (all its threads) on one core; None leaves it free."""
+    if cpu is None:
+        return
+    for tid in os.listdir("/proc/%d/task" % pid):
+        os.sched_setaffinity(int(tid), {cpu})
 
 
 def _values(text):
@@ -43,20 +55,26 @@ def _values(text):
     return out
 
 
-def run_peer(*args, timeout=600, pass_fds=(), may_stall=False):
-    """Runs the peer; returns {name: [values]} from its "name value" lines.
-    With may_stall a missing answer is a result ("stalled": exchanges done)."""
+def _on(cpu):
+    return None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
+
+
+def run_peer(*args, timeout=600, pass_fds=(), may_stall=False, cpu=None):
+    """Runs the peer (on core `cpu` if given); returns {name: [values]} from
+    its "name value" lines. With may_stall a missing answer is a result
+    ("stalled": exchanges done)."""
     p = subprocess.run([peer_binary(), *[str(a) for a in args]], capture_output=True, text=True,
-                       timeout=timeout, pass_fds=pass_fds)
+                       timeout=timeout, pass_fds=pass_fds, preexec_fn=_on(cpu))
     out = _values(p.stdout)
     if p.returncode != 0 and not (may_stall and "stalled" in out):
         raise SystemExit("line_peer %s: %s" % (" ".join(map(str, args)), p.stderr.strip()))
     return out
 
 
-def start_peer(*args, pass_fds=()):
-    return subprocess.Popen([peer_binary(), *[str(a) for a in args]], stdout=subprocess.PIPE,
-                            text=True, pass_fds=pass_fds)
+def start_peer(*args, pass_fds=(), program="line_peer", cpu=None):
+    return subprocess.Popen([c_program(program), *[str(a) for a in args]],
+                            stdout=subprocess.PIPE, text=True, pass_fds=pass_fds,
+                            preexec_fn=_on(cpu))
 
 
 def finish_peer(proc, timeout=600):

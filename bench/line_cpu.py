@@ -15,10 +15,16 @@ that the divisor is 1, the C peer (bench/line_peer.c) on the link.
   blocks                       back-to-back LSV2 exchanges (EOT and the next
                                ENQ in one write) with 4 and 1000 characters
                                of text; every exchange must be answered and
-                               nothing may land in the message window; the
-                               floor is a trivial C responder on a plain pty
-                               pair, answering the same stream (unpaced, so
-                               compare the CPU per exchange)
+                               nothing may land in the message window.
+                               Beside it two floors on a plain pty pair
+                               answer the same stream: the paced floor
+                               (bench/paced_floor.c: takes bytes one
+                               character time apart and answers when the
+                               byte that calls for it is due, as the station
+                               does, and nothing else) and the unpaced
+                               trivial responder. Per exchange: CPU,
+                               wake-ups, and how late the answer comes
+                               after the check character is on the wire
   Esc during a flood           time from the key to the abort question on
                                the screen (through tmux, which takes a few
                                ms to send a key and to show the screen, so
@@ -29,6 +35,11 @@ CPU is the process's scheduler time over the run (/proc/PID/schedstat);
 wake-ups are its voluntary context switches.
 
 usage: bench/line_cpu.py PATH-TO-pruefplatz [SECONDS] [--no-peers] [--only=raw,flood,blocks,esc]
+                        [--rounds=N] [--cpus=MEASURED,PEER]
+
+--cpus pins the measured process (station or floor) and the peer to one
+core each; --rounds repeats the block runs (20 s at most each), the order
+of station, paced floor and unpaced floor alternating.
 """
 
 import os
@@ -90,15 +101,19 @@ def other_program(argv, seconds, ready_text):
         os.close(master)
 
 
-def blocks(binary, text, seconds):
+CHAR_NS = int(CHAR_SECONDS * 1e9)
+
+
+def blocks(binary, text, seconds, cpus):
     with Station(binary) as st:
         st.wait_for_text(" MENUE ")
         benchlib.set_full_speed(st)
         benchlib.select_lsv2(st)
         benchlib.run_peer("exchange", st.link, 10, text, 0)  # warm up
+        benchlib.pin(st.pid(), cpus[0])
         meter = CpuMeter(st.pid())
-        got = benchlib.run_peer("blocks", st.link, seconds, text, timeout=seconds + 60,
-                                may_stall=True)
+        got = benchlib.run_peer("blocks", st.link, seconds, text, CHAR_NS, timeout=seconds + 60,
+                                may_stall=True, cpu=cpus[1])
         meter.stop()
         stalled = "stalled" in got
         count = got["stalled"][0] if stalled else got["blocks"][0]
@@ -106,20 +121,28 @@ def blocks(binary, text, seconds):
         # monitor would be control characters in hex (" 05 10 0 02 ...").
         messages = st.region(*MESSAGES)
         clean = messages.count(" 05") == 1 and " 02" not in messages
-        return meter, count, stalled, clean
+        return meter, count, stalled, clean, got.get("late", [])
 
 
-def floor_blocks(text, seconds):
-    """The trivial responder on the master of a pty pair, the peer on its slave."""
+def floor_blocks(text, seconds, paced, cpus):
+    """A floor responder on the master of a pty pair, the peer on its slave:
+    the paced floor (bench/paced_floor.c) or the trivial unpaced one."""
     master, slave = os.openpty()  # the slave stays open: a master alone reads EIO
     device = os.ttyname(slave)
-    responder = benchlib.start_peer("respond", "fd:%d" % master, pass_fds=(master,))
+    if paced:
+        responder = benchlib.start_peer("fd:%d" % master, CHAR_NS, pass_fds=(master,),
+                                        program="paced_floor", cpu=cpus[0])
+    else:
+        responder = benchlib.start_peer("respond", "fd:%d" % master, pass_fds=(master,),
+                                        cpu=cpus[0])
     os.close(master)
     try:
+        benchlib.run_peer("exchange", device, 10, text, 0)  # warm up
         meter = CpuMeter(responder.pid)
-        got = benchlib.run_peer("blocks", device, seconds, text, timeout=seconds + 60)
+        got = benchlib.run_peer("blocks", device, seconds, text, CHAR_NS, timeout=seconds + 60,
+                                cpu=cpus[1])
         meter.stop()
-        return meter, got["blocks"][0]
+        return meter, got["blocks"][0], got.get("late", [])
     finally:
         responder.kill()
         responder.wait()
@@ -158,9 +181,14 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     peers = "--no-peers" not in sys.argv
     only = {"raw", "flood", "blocks", "esc"}
+    rounds, cpus = 3, (None, None)
     for a in sys.argv[1:]:
         if a.startswith("--only="):
             only = set(a[len("--only="):].split(","))
+        elif a.startswith("--rounds="):
+            rounds = int(a[len("--rounds="):])
+        elif a.startswith("--cpus="):
+            cpus = tuple(int(c) for c in a[len("--cpus="):].split(","))
     sys.argv[1:] = args
     binary = harness.binary_from_argv()
     seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 60.0
@@ -176,7 +204,7 @@ def main():
                  "0 lost: the window shows exactly their end" if complete
                  else "LOST: the window does not show their end"))
     if "blocks" in only:
-        all_blocks(binary, seconds)
+        all_blocks(binary, min(seconds, 20.0) if rounds > 1 else seconds, rounds, cpus)
     if "esc" in only:
         for flood, what in ((True, "during a flood"), (False, "on a quiet line")):
             times = esc_latency(binary, flood)
@@ -199,20 +227,51 @@ def raw_with_peers(binary, seconds, peers):
                                                                                   ready))))
 
 
-def all_blocks(binary, seconds):
+def us_each(meter, count):
+    return meter.cpu / 1e3 / max(count, 1)
+
+
+def late(values):
+    if not values:
+        return "-"
+    return "%.0f/%.0f" % (benchlib.median(values) / 1e3, benchlib.percentile(values, 99) / 1e3)
+
+
+def all_blocks(binary, seconds, rounds, cpus):
+    """Rounds alternate the order of the three, so that a machine that gets
+    busier or quieter over the run tilts no ratio."""
+    print("blocks back to back; per exchange: CPU in us, wake-ups; answer after the check"
+          " character is on the wire, median/p99 in us")
     for name, text in TEXTS.items():
-        meter, count, stalled, clean = blocks(binary, text, seconds)
         limit = 1 / ((len(text) + 5) * CHAR_SECONDS)
-        print("%-28s  station %s; %d exchanges, %.1f a second (receive line limit %.1f),"
-              " %.1f us CPU each%s%s"
-              % (name + ":", cpu(meter), count, count / meter.elapsed, limit,
-                 meter.cpu / 1e3 / max(count, 1),
-                 "; STALLED: an exchange went unanswered" if stalled else "",
-                 "" if clean else "; an exchange was shown outside the receive monitor"))
-        fmeter, fcount = floor_blocks(text, min(seconds, 10.0))
-        print("%-28s  floor   %s; %d exchanges, %.1f a second, %.1f us CPU each"
-              % ("", cpu(fmeter), fcount, fcount / fmeter.elapsed,
-                 fmeter.cpu / 1e3 / max(fcount, 1)))
+        ratios, rates = [], []
+        for r in range(rounds):
+            order = ["station", "paced", "unpaced"]
+            if r % 2:
+                order.reverse()
+            res = {}
+            for who in order:
+                if who == "station":
+                    meter, count, stalled, clean, lates = blocks(binary, text, seconds, cpus)
+                    if stalled:
+                        print("  STALLED: an exchange went unanswered")
+                    if not clean:
+                        print("  an exchange was shown outside the receive monitor")
+                else:
+                    meter, count, lates = floor_blocks(text, seconds, who == "paced", cpus)
+                res[who] = (meter, count, lates)
+            st, pf, uf = res["station"], res["paced"], res["unpaced"]
+            ratio = us_each(st[0], st[1]) / us_each(pf[0], pf[1])
+            ratios.append(ratio)
+            rates.append(st[1] / st[0].elapsed / limit)
+            print("%-22s round %d: station %7.1f us %4.1f wake-ups %s late, %6.1f/s (%.2f of the"
+                  " line limit %.0f); paced floor %7.1f us %4.1f wake-ups %s late; unpaced %6.1f us;"
+                  " station/paced %.2f"
+                  % (name, r + 1, us_each(st[0], st[1]), st[0].wakes / max(st[1], 1), late(st[2]),
+                     st[1] / st[0].elapsed, rates[-1], limit, us_each(pf[0], pf[1]),
+                     pf[0].wakes / max(pf[1], 1), late(pf[2]), us_each(uf[0], uf[1]), ratio))
+        print("%-22s station/paced floor %.2f .. %.2f; exchanges %.2f .. %.2f of the line limit"
+              % (name, min(ratios), max(ratios), min(rates), max(rates)))
 
 
 if __name__ == "__main__":

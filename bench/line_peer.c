@@ -7,7 +7,8 @@
  *                                        line quiet for PAUSE_US before each
  *   line_peer floor COUNT TEXT PAUSE_US  the same against a trivial C
  *                                        responder on a plain pty pair
- *   line_peer blocks PATH SECONDS TEXT   back to back: EOT and the next ENQ
+ *   line_peer blocks PATH SECONDS TEXT [CHAR_NS]
+ *                                        back to back: EOT and the next ENQ
  *                                        in one write
  *   line_peer flood PATH SECONDS         printable text as fast as the line
  *                                        takes it
@@ -190,7 +191,11 @@ static int floor_run(long count, const char* text, long pause_us) {
   return 0;
 }
 
-static int blocks(int fd, double seconds, const char* text) {
+/* With char_ns, also "late NS" per exchange: from the moment the block's
+ * check character is on a line of that pace (the block written in one
+ * piece onto a quiet line, its first byte taken at once) to the DLE of the
+ * answer. */
+static int blocks(int fd, double seconds, const char* text, int64_t char_ns) {
   unsigned char block[4096];
   size_t len = frame(text, block);
   const unsigned char enq = ENQ;
@@ -201,7 +206,10 @@ static int blocks(int fd, double seconds, const char* text) {
   for (;;) {
     expect_pair(fd, DLE, '0', NULL);
     write_all(fd, block, len);
-    expect_pair(fd, DLE, '1', NULL);
+    const int64_t check_due = now_ns() + (int64_t)(len - 1) * char_ns;
+    int64_t answer_at = 0;
+    expect_pair(fd, DLE, '1', &answer_at);
+    if (char_ns > 0) printf("late %lld\n", (long long)(answer_at - check_due));
     g_done = ++count;
     if (now_ns() >= end) break;
     write_all(fd, eot_enq, 2);
@@ -288,8 +296,8 @@ int main(int argc, char** argv) {
   if (argc == 5 && strcmp(argv[1], "floor") == 0) {
     return floor_run(atol(argv[2]), argv[3], atol(argv[4]));
   }
-  if (argc == 5 && strcmp(argv[1], "blocks") == 0) {
-    return blocks(open_raw(argv[2]), atof(argv[3]), argv[4]);
+  if ((argc == 5 || argc == 6) && strcmp(argv[1], "blocks") == 0) {
+    return blocks(open_raw(argv[2]), atof(argv[3]), argv[4], argc == 6 ? atoll(argv[5]) : 0);
   }
   if (argc == 4 && strcmp(argv[1], "flood") == 0) {
     return stream(open_raw(argv[2]), atof(argv[3]), 0);
