@@ -2,7 +2,10 @@
 // the serial devices or pseudo-terminals named on the command line, the
 // wall clock and the idle wait.
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +22,7 @@
 #include "platform/host/sim_line.h"
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
+#include "record/journal.h"
 #include "version.h"
 
 #if defined(__has_feature)
@@ -52,6 +56,50 @@ struct Wiring {
     platform::set_clock(nullptr);
     for (int com = 1; com <= 4; ++com) platform::attach_line(com, nullptr);
   }
+};
+
+// Where the journal's lines go. Standard output or a file, written at idle
+// waits.
+class JournalFile {
+ public:
+  static std::unique_ptr<JournalFile> open(const std::string& path, std::string& error) {
+    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    if (!f) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    return std::make_unique<JournalFile>(f);
+  }
+  explicit JournalFile(std::FILE* f) : file_(f) {}
+  ~JournalFile() {
+    if (file_ != stdout) {
+      std::fclose(file_);
+    } else {
+      std::fflush(file_);
+    }
+  }
+  void write(std::string_view line) { std::fwrite(line.data(), 1, line.size(), file_); }
+  void flush() { std::fflush(file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+// The host's idle wait, with the journal handed to its file first.
+class FlushingIdler : public platform::Idler {
+ public:
+  FlushingIdler(platform::Idler& inner, JournalFile* journal) : inner_(inner), journal_(journal) {}
+  void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
+    if (journal_) journal_->flush();
+    inner_.idle(timeout_ns, set);
+  }
+  void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
+    inner_.pass(timeout_ns, set);
+  }
+
+ private:
+  platform::Idler& inner_;
+  JournalFile* journal_;
 };
 
 }  // namespace
@@ -99,6 +147,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::unique_ptr<JournalFile> journal_file;
+  if (!options.journal.empty()) {
+    journal_file = JournalFile::open(options.journal, error);
+    if (!journal_file) {
+      std::fprintf(stderr, "pruefplatz: --journal %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
@@ -116,8 +173,25 @@ int main(int argc, char** argv) {
   }
 
   if (host::termination_signal()) return 0;  // asked to stop while starting
+
+  // Begun before the screen opens, so that the first port change is in it.
+  std::unique_ptr<record::Journal> journal;
+  if (journal_file) {
+    record::Start start;
+    start.version = PRUEFPLATZ_VERSION;
+    start.started = std::time(nullptr);
+    for (int com = 1; com <= 4; ++com)
+      start.ports.push_back({com, host::spelled(options.com[static_cast<std::size_t>(com - 1)])});
+    record::Format format = record::Format::kText;
+    record::parse_format(options.journal_format, format);
+    journal = std::make_unique<record::Journal>(
+        format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
+        host::CaptureLine::steady_ms);
+  }
+
   host::RealClock clock;
-  host::PollIdler idler;
+  host::PollIdler host_idler;
+  FlushingIdler idler(host_idler, journal_file.get());
   // Headless, the screen lives on in video memory only and no key comes
   // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;

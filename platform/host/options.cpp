@@ -95,13 +95,20 @@ std::string place_of(const std::string& path) {
   return ((ec ? p.parent_path() : dir) / p.filename()).string();
 }
 
-// --sim-log FILE and --capture FILE (or =FILE): the option's place in
-// `options`, null for any other argument.
-std::string* file_option(std::string_view arg, Options& options) {
+// An option with a value (--capture FILE or --capture=FILE): its place in
+// `options` and what it needs; a null place for any other argument.
+struct ValueOption {
+  std::string* value = nullptr;
+  const char* needs = "a FILE";
+};
+
+ValueOption value_option(std::string_view arg, Options& options) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  if (name == "--sim-log") return &options.sim_log;
-  if (name == "--capture") return &options.capture;
-  return nullptr;
+  if (name == "--sim-log") return {&options.sim_log};
+  if (name == "--capture") return {&options.capture};
+  if (name == "--journal") return {&options.journal};
+  if (name == "--journal-format") return {&options.journal_format, "text or jsonl"};
+  return {};
 }
 
 // A port option: --comN VALUE or --comN=VALUE.
@@ -165,15 +172,15 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       (arg == "--version" ? options.version : options.list_ports) = true;
       continue;
     }
-    if (std::string* file = file_option(arg, options)) {
+    if (const ValueOption option = value_option(arg, options); option.value) {
       const std::size_t eq = arg.find('=');
       std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
       if (eq == std::string_view::npos && i + 1 < argc) name = argv[++i];
       if (name.empty()) {
-        error = "option '" + std::string(arg.substr(0, eq)) + "' needs a FILE";
+        error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option.needs;
         return false;
       }
-      *file = std::move(name);
+      *option.value = std::move(name);
       continue;
     }
     const int com = port_option(arg);
@@ -220,6 +227,15 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     given[index] = true;
     options.com[index] = std::move(wiring);
   }
+  if (options.journal_format != "text" && options.journal_format != "jsonl") {
+    error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
+    return false;
+  }
+  // Standard output is the screen unless there is none.
+  if (options.journal == "-" && !options.headless) {
+    error = "'--journal -' writes to standard output, which needs --headless";
+    return false;
+  }
   for (int a = 1; a <= 4; ++a) {
     for (int b = a + 1; b <= 4; ++b) {
       if (same_place(a, options.com[static_cast<std::size_t>(a - 1)], b,
@@ -233,7 +249,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
-         "                  [--sim-log FILE] [--capture FILE] [--headless]\n"
+         "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
+         "                  [--journal-format text|jsonl] [--headless]\n"
          "       pruefplatz --list-ports | --version | --help\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
@@ -288,6 +305,13 @@ std::string usage_text() {
          "  --capture FILE  every byte of every line, both directions, as text: a\n"
          "                  line per run of bytes in one direction, with the\n"
          "                  milliseconds since the start, RX or TX, hex and text\n"
+         "  --journal FILE  a line per event, with the milliseconds since the\n"
+         "                  start: each line the message window shows, each\n"
+         "                  exchange and its result, records sent and received,\n"
+         "                  port and line changes; '-' is standard output\n"
+         "                  (with --headless)\n"
+         "  --journal-format text|jsonl\n"
+         "                  the journal as text (the default) or as JSON Lines\n"
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT\n"

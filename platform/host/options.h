@@ -21,10 +21,12 @@ struct PortWiring {
 std::string spelled(const PortWiring& wiring);
 
 struct Options {
-  std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
-  std::string sim_log;            // where simulated devices write; empty: nowhere
-  std::string capture;            // the line capture file; empty: none
-  bool headless = false;          // no terminal: keys only from what drives the station
+  std::array<PortWiring, 4> com;        // COM1..COM4; unnamed ports have no cable
+  std::string sim_log;                  // where simulated devices write; empty: nowhere
+  std::string capture;                  // the line capture file; empty: none
+  std::string journal;                  // the journal file, "-" standard output; empty: none
+  std::string journal_format = "text";  // or "jsonl"
+  bool headless = false;                // no terminal: keys only from what drives the station
   bool help = false;
   bool version = false;
   bool list_ports = false;

@@ -63,6 +63,11 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.com[0].path, "kav");
   EXPECT_EQ(o.sim_log, "a.log");
   EXPECT_EQ(o.capture, "c.txt");
+  EXPECT_EQ(o.journal, "");
+  EXPECT_EQ(o.journal_format, "text");
+  ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
+  EXPECT_EQ(o.journal, "-");
+  EXPECT_EQ(o.journal_format, "jsonl");
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
@@ -115,6 +120,10 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2", "tcp:host:7000x"}, "needs HOST:PORT"},
       {{"--com2", "tcp:host:-1"}, "needs HOST:PORT"},
       {{"--com2", "tcp:host:telnet"}, "needs HOST:PORT"},
+      {{"--journal"}, "option '--journal' needs a FILE"},
+      {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
+      {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
+      {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
   };
   for (const Case& c : cases) {
     Options o;

@@ -1,0 +1,68 @@
+// The journal: a line for every event the station reports (what the
+// message window showed, each exchange and its result, records, port and
+// line changes), as text for people or as JSON Lines for tools, each with
+// the milliseconds since the start. It only formats; where the lines go is
+// the caller's (a writer that never holds the station up).
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+
+namespace record {
+
+enum class Format { kText, kJsonLines };
+
+// Parses "text" or "jsonl"; false for anything else.
+bool parse_format(std::string_view word, Format& format);
+
+// What the first line says: the program, when it started, and each port's
+// wiring with its rate at the start.
+struct Start {
+  std::string version;
+  std::time_t started = 0;
+  struct Port {
+    int com;
+    std::string wiring;  // as on the command line: "none", "sim:garno", ...
+  };
+  std::vector<Port> ports;
+  unsigned rate = 9600;
+};
+
+// ISO 8601 in local time with the offset, e.g. 2026-12-25T05:10:03+01:00.
+std::string local_time(std::time_t t);
+// PC colour of an attribute's text, e.g. "red", "light cyan".
+std::string_view colour_name(int attr);
+// Code page 437 as UTF-8, each byte the glyph the screen shows.
+std::string utf8(std::string_view cp437);
+
+// Each line ends in "\n".
+std::string start_line(Format format, const Start& start);
+std::string event_line(Format format, std::int64_t ms, const platform::events::Event& e);
+
+// Listens from construction to destruction and writes a line per event.
+class Journal : public platform::events::Listener {
+ public:
+  using Write = std::function<void(std::string_view line)>;
+  using Clock = std::function<std::int64_t()>;  // milliseconds, any origin
+
+  // Writes the start line at once; times count from now.
+  Journal(Format format, const Start& start, Write write, Clock clock);
+  ~Journal() override;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  void heard(const platform::events::Event& e) override;
+
+ private:
+  Format format_;
+  Write write_;
+  Clock clock_;
+  std::int64_t origin_;
+};
+
+}  // namespace record

@@ -1,0 +1,139 @@
+#include "record/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::events::Event;
+using platform::events::Kind;
+using record::Format;
+
+Event event(Kind kind, int port, std::string_view text, int code = 0, std::string_view meaning = {},
+            int colour = -1) {
+  Event e;
+  e.kind = kind;
+  e.port = port;
+  e.text = text;
+  e.code = code;
+  e.meaning = meaning;
+  e.colour = colour;
+  return e;
+}
+
+// Every kind as a text line: the time, the port, the kind, and what it was,
+// code page 437 as UTF-8 and the colour named where there is one.
+TEST(JournalLine, TextOfEachKind) {
+  struct Case {
+    Event e;
+    const char* line;
+  };
+  const Case cases[] = {
+      {event(Kind::kMessage, 0, " Kell  1 Pr.1 Ti   12"),
+       "    1234  -     message           Kell  1 Pr.1 Ti   12\n"},
+      {event(Kind::kMessage, 0, " STORNOBON", 0, {}, 0x74),
+       "    1234  -     message          [red]  STORNOBON\n"},
+      {event(Kind::kMessage, 0, "KAV: Tisch l\x94schen \xC4\xB3\xDA", 0, {}, 0x7E),
+       "    1234  -     message          [yellow] KAV: Tisch löschen ─│┌\n"},
+      {event(Kind::kLsv2Sent, 2, "0018", 0, "acknowledged"),
+       "    1234  COM2  lsv2-sent        \"0018\" -> 0 acknowledged\n"},
+      {event(Kind::kLsv2Received, 1, "", 8, "key pressed"),
+       "    1234  COM1  lsv2-received    \"\" -> 8 key pressed\n"},
+      {event(Kind::kRecordSent, 3, "E"), "    1234  COM3  record-sent      \"E\"\n"},
+      {event(Kind::kRecordReceived, 2, "A007", 1, "wrong check 41 (expected 76), answered F"),
+       "    1234  COM2  record-received  \"A007\" -> wrong check 41 (expected 76), answered F\n"},
+      {event(Kind::kPort, 4, "19200 baud 8N2", 19200),
+       "    1234  COM4  port             19200 baud 8N2\n"},
+      {event(Kind::kLine, 0, "sim:kav", 0, "simulated device ended"),
+       "    1234  -     line             sim:kav simulated device ended\n"},
+      {event(Kind::kFault, 2, "wrong check", 0, "next block"),
+       "    1234  COM2  fault            wrong check next block\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(record::event_line(Format::kText, 1234, c.e), c.line);
+  }
+}
+
+// The same events as JSON Lines, read back: one object per line with the
+// same fields whatever the kind, null where a kind has none.
+TEST(JournalLine, JsonLinesParseBack) {
+  const Event events[] = {
+      event(Kind::kMessage, 0, " \x84\x94\x81\xE1 \"quoted\" \\", 0, {}, 0x74),
+      event(Kind::kLsv2Received, 2, "01070000", 5, "wrong check received"),
+      event(Kind::kRecordSent, 2, "E"),
+      event(Kind::kMessage, 0, std::string_view("\x01\x00z", 3)),
+  };
+  std::vector<nlohmann::json> parsed;
+  for (const Event& e : events) {
+    const std::string line = record::event_line(Format::kJsonLines, 42, e);
+    ASSERT_EQ(line.back(), '\n');
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line per event";
+    parsed.push_back(nlohmann::json::parse(line));
+  }
+  for (const nlohmann::json& j : parsed) {
+    EXPECT_EQ(j.at("time"), 42);
+    for (const char* key : {"kind", "port", "text", "colour", "code", "meaning"})
+      EXPECT_TRUE(j.contains(key)) << key;
+  }
+  EXPECT_EQ(parsed[0]["kind"], "message");
+  EXPECT_EQ(parsed[0]["text"], " äöüß \"quoted\" \\");
+  EXPECT_EQ(parsed[0]["colour"], "red");
+  EXPECT_TRUE(parsed[0]["port"].is_null());
+  EXPECT_TRUE(parsed[0]["code"].is_null());
+  EXPECT_EQ(parsed[1]["kind"], "lsv2-received");
+  EXPECT_EQ(parsed[1]["port"], 2);
+  EXPECT_EQ(parsed[1]["code"], 5);
+  EXPECT_EQ(parsed[1]["meaning"], "wrong check received");
+  EXPECT_TRUE(parsed[1]["colour"].is_null());
+  EXPECT_TRUE(parsed[2]["meaning"].is_null());
+  EXPECT_EQ(parsed[3]["text"], "☺ z");  // a NUL shows as a blank
+}
+
+TEST(JournalLine, StartSaysVersionTimeAndWiring) {
+  ::setenv("TZ", "CET-1", 1);
+  ::tzset();
+  record::Start start;
+  start.version = "1.2.3";
+  start.started = 1'800'000'000;  // 2027-01-15 08:00:00 UTC
+  start.ports = {{1, "none"}, {2, "sim:garno"}};
+  EXPECT_EQ(record::local_time(start.started), "2027-01-15T09:00:00+01:00");
+  EXPECT_EQ(record::start_line(Format::kText, start),
+            "# pruefplatz 1.2.3 journal, started 2027-01-15T09:00:00+01:00; COM1 none, COM2 "
+            "sim:garno at 9600 baud; ms since the start, port, event, what it was\n");
+  const auto j = nlohmann::json::parse(record::start_line(Format::kJsonLines, start));
+  EXPECT_EQ(j["kind"], "start");
+  EXPECT_EQ(j["version"], "1.2.3");
+  EXPECT_EQ(j["started"], "2027-01-15T09:00:00+01:00");
+  ASSERT_EQ(j["ports"].size(), 2u);
+  EXPECT_EQ(j["ports"][1]["wiring"], "sim:garno");
+  EXPECT_EQ(j["ports"][1]["rate"], 9600);
+  ::setenv("TZ", "UTC+3", 1);  // west of Greenwich: a minus
+  ::tzset();
+  EXPECT_EQ(record::local_time(start.started), "2027-01-15T05:00:00-03:00");
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+// The journal hears from construction to destruction, with times from its
+// own start.
+TEST(Journal, WritesWhatItHearsWhileItLives) {
+  std::vector<std::string> lines;
+  std::int64_t now = 5000;
+  {
+    record::Journal journal(
+        Format::kText, record::Start{}, [&](std::string_view l) { lines.emplace_back(l); },
+        [&] { return now; });
+    now = 5250;
+    platform::events::report(Kind::kRecordSent, 2, "E");
+  }
+  platform::events::report(Kind::kRecordSent, 2, "never heard");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("# pruefplatz ", 0), 0u);
+  EXPECT_EQ(lines[1], "     250  COM2  record-sent      \"E\"\n");
+}
+
+}  // namespace
