@@ -2,9 +2,7 @@
 // the serial devices or pseudo-terminals named on the command line, the
 // wall clock and the idle wait.
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -13,6 +11,7 @@
 
 #include "app/main.h"
 #include "platform/capture/capture.h"
+#include "platform/capture/file_writer.h"
 #include "platform/host/capture_line.h"
 #include "platform/host/clock.h"
 #include "platform/host/idle.h"
@@ -58,39 +57,18 @@ struct Wiring {
   }
 };
 
-// Where the journal's lines go. Standard output or a file, written at idle
-// waits.
-class JournalFile {
- public:
-  static std::unique_ptr<JournalFile> open(const std::string& path, std::string& error) {
-    std::FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!f) {
-      error = path + ": " + std::strerror(errno);
-      return nullptr;
-    }
-    return std::make_unique<JournalFile>(f);
-  }
-  explicit JournalFile(std::FILE* f) : file_(f) {}
-  ~JournalFile() {
-    if (file_ != stdout) {
-      std::fclose(file_);
-    } else {
-      std::fflush(file_);
-    }
-  }
-  void write(std::string_view line) { std::fwrite(line.data(), 1, line.size(), file_); }
-  void flush() { std::fflush(file_); }
-
- private:
-  std::FILE* file_;
-};
-
-// The host's idle wait, with the journal handed to its file first.
+// The host's idle wait, with the journal handed to its file first. What
+// the file does not take yet is tried again a little later.
 class FlushingIdler : public platform::Idler {
  public:
-  FlushingIdler(platform::Idler& inner, JournalFile* journal) : inner_(inner), journal_(journal) {}
+  FlushingIdler(platform::Idler& inner, platform::capture::FileWriter* journal)
+      : inner_(inner), journal_(journal) {}
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    if (journal_) journal_->flush();
+    if (journal_ && !journal_->flush()) {
+      constexpr std::int64_t kRetryNs =
+          std::int64_t{platform::capture::FileWriter::kRetryMs} * 1'000'000;
+      if (timeout_ns < 0 || timeout_ns > kRetryNs) timeout_ns = kRetryNs;
+    }
     inner_.idle(timeout_ns, set);
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
@@ -99,7 +77,7 @@ class FlushingIdler : public platform::Idler {
 
  private:
   platform::Idler& inner_;
-  JournalFile* journal_;
+  platform::capture::FileWriter* journal_;
 };
 
 }  // namespace
@@ -147,9 +125,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::unique_ptr<JournalFile> journal_file;
+  std::unique_ptr<platform::capture::FileWriter> journal_file;
   if (!options.journal.empty()) {
-    journal_file = JournalFile::open(options.journal, error);
+    journal_file = platform::capture::FileWriter::open(options.journal, "journal", error);
     if (!journal_file) {
       std::fprintf(stderr, "pruefplatz: --journal %s\n", error.c_str());
       return 1;
@@ -184,6 +162,8 @@ int main(int argc, char** argv) {
       start.ports.push_back({com, host::spelled(options.com[static_cast<std::size_t>(com - 1)])});
     record::Format format = record::Format::kText;
     record::parse_format(options.journal_format, format);
+    journal_file->set_drop_note(
+        [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
     journal = std::make_unique<record::Journal>(
         format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
         host::CaptureLine::steady_ms);

@@ -179,6 +179,16 @@ std::string event_line(Format format, std::int64_t ms, const Event& e) {
   return format == Format::kJsonLines ? json_event(ms, e) : text_event(ms, e);
 }
 
+std::string dropped_line(Format format, std::uint64_t bytes) {
+  const std::string text = "journal: " + std::to_string(bytes) + " bytes dropped";
+  if (format == Format::kText) return text + '\n';
+  nlohmann::ordered_json j;
+  j["kind"] = "dropped";
+  j["bytes"] = bytes;
+  j["text"] = text;
+  return j.dump() + '\n';
+}
+
 Journal::Journal(Format format, const Start& start, Write write, Clock clock)
     : format_(format), write_(std::move(write)), clock_(std::move(clock)), origin_(clock_()) {
   write_(start_line(format_, start));

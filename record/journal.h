@@ -43,6 +43,9 @@ std::string utf8(std::string_view cp437);
 // Each line ends in "\n".
 std::string start_line(Format format, const Start& start);
 std::string event_line(Format format, std::int64_t ms, const platform::events::Event& e);
+// What the file could not take, where it was lost ("journal: N bytes
+// dropped"; in JSON Lines an object of kind "dropped" that says so).
+std::string dropped_line(Format format, std::uint64_t bytes);
 
 // Listens from construction to destruction and writes a line per event.
 class Journal : public platform::events::Listener {

@@ -93,6 +93,13 @@ TEST(JournalLine, JsonLinesParseBack) {
   EXPECT_EQ(parsed[3]["text"], "☺ z");  // a NUL shows as a blank
 }
 
+TEST(JournalLine, DroppedBytesAreSaidInTheFilesFormat) {
+  EXPECT_EQ(record::dropped_line(Format::kText, 120), "journal: 120 bytes dropped\n");
+  const auto j = nlohmann::json::parse(record::dropped_line(Format::kJsonLines, 120));
+  EXPECT_EQ(j["kind"], "dropped");
+  EXPECT_EQ(j["bytes"], 120);
+}
+
 TEST(JournalLine, StartSaysVersionTimeAndWiring) {
   ::setenv("TZ", "CET-1", 1);
   ::tzset();
