@@ -1,6 +1,8 @@
 // Program entry on the real host: the emulated PC wired to the terminal,
 // the serial devices or pseudo-terminals named on the command line, the
 // wall clock and the idle wait.
+#include "app/main.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -9,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/main.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/file_writer.h"
 #include "platform/host/capture_line.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     auto line = host::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error,
                                 options.sim_log);
     if (!line && !error.empty()) {
+      if (host::termination_signal()) return 0;  // asked to stop while it opened
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
       return 1;
     }

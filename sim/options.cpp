@@ -13,6 +13,16 @@ bool number(const std::string& text, long low, long high, long& value) {
   return ec == std::errc{} && p == end && value >= low && value <= high;
 }
 
+// A value the user gave, in quotes, cut to a length a message can carry
+// (never inside a UTF-8 character).
+std::string echoed(std::string_view value) {
+  constexpr std::size_t kLongest = 80;
+  if (value.size() <= kLongest) return "'" + std::string(value) + "'";
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(value.substr(0, cut)) + "\u2026'";
+}
+
 }  // namespace
 
 bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -22,11 +32,11 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     const std::string& a = args[i];
     auto value = [&](long low, long high, long& v) {
       if (i + 1 >= args.size()) {
-        error = "option '" + a + "' needs a value";
+        error = "option " + echoed(a) + " needs a value";
         return false;
       }
       if (!number(args[++i], low, high, v)) {
-        error = "option '" + a + "': '" + args[i] + "' is not a number from " +
+        error = "option " + echoed(a) + ": " + echoed(args[i]) + " is not a number from " +
                 std::to_string(low) + " to " + std::to_string(high);
         return false;
       }
@@ -58,7 +68,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       }
       o.capture = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option '" + a + "'";
+      error = "unknown option " + echoed(a);
       return false;
     } else {
       words.push_back(a);
@@ -74,7 +84,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   bool known = false;
   for (const char* f : kFamilies) known = known || o.family == f;
   if (!known) {
-    error = "unknown family '" + o.family + "' (garno, tolv500, tolv600, mirax or kav)";
+    error = "unknown family " + echoed(o.family) + " (garno, tolv500, tolv600, mirax or kav)";
     return false;
   }
   if (o.terminal_seconds && o.family != "garno" && o.family != "tolv500") {

@@ -81,6 +81,16 @@ bool split_address(std::string_view text, std::string& host, std::string& port) 
   return true;
 }
 
+// A value the user gave, in quotes, cut to a length a message can carry
+// (never inside a UTF-8 character).
+std::string echoed(std::string_view value) {
+  constexpr std::size_t kLongest = 80;
+  if (value.size() <= kLongest) return "'" + std::string(value) + "'";
+  std::size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + std::string(value.substr(0, cut)) + "\u2026'";
+}
+
 std::string com_name(int com) { return "COM" + std::to_string(com); }
 
 // One spelling for every way of writing the same place: the directory
@@ -95,20 +105,60 @@ std::string place_of(const std::string& path) {
   return ((ec ? p.parent_path() : dir) / p.filename()).string();
 }
 
-// An option with a value (--capture FILE or --capture=FILE): its place in
-// `options` and what it needs; a null place for any other argument.
+// Every option with a value (--capture FILE or --capture=FILE), its place
+// in Options and what it needs. One path serves one purpose: each that
+// names a file is checked against the others and against the ports.
 struct ValueOption {
-  std::string* value = nullptr;
+  std::string_view name;
+  std::string Options::*value;
   const char* needs = "a FILE";
+  bool file = true;
+};
+const ValueOption kValueOptions[] = {
+    {"--sim-log", &Options::sim_log},
+    {"--capture", &Options::capture},
+    {"--journal", &Options::journal},
+    {"--journal-format", &Options::journal_format, "text or jsonl", false},
 };
 
-ValueOption value_option(std::string_view arg, Options& options) {
+const ValueOption* value_option(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
-  if (name == "--sim-log") return {&options.sim_log};
-  if (name == "--capture") return {&options.capture};
-  if (name == "--journal") return {&options.journal};
-  if (name == "--journal-format") return {&options.journal_format, "text or jsonl"};
-  return {};
+  for (const ValueOption& o : kValueOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+// One file under two spellings: the same place, or (both there) one inode.
+bool same_file(const std::string& a, const std::string& b) {
+  if (place_of(a) == place_of(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A file option that names what another file option or a port names.
+bool file_taken_twice(const Options& options, std::string& error) {
+  for (auto f = std::begin(kValueOptions); f != std::end(kValueOptions); ++f) {
+    const std::string& path = options.*(f->value);
+    if (!f->file || path.empty()) continue;
+    for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
+      const std::string& other = options.*(g->value);
+      if (!g->file || other.empty() || !same_file(path, other)) continue;
+      error = std::string(f->name) + " and " + std::string(g->name) + " name the same file ('" +
+              path + "' and '" + other + "')";
+      return true;
+    }
+    for (int com = 1; com <= 4; ++com) {
+      const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
+      if ((w.kind != Kind::Device && w.kind != Kind::Pty) || !same_file(w.path, path)) continue;
+      error = com_name(com) + " and " + std::string(f->name) + " name the same path ('" +
+              spelled(w) + "' and '" + path + "')";
+      return true;
+    }
+  }
+  return false;
 }
 
 // A port option: --comN VALUE or --comN=VALUE.
@@ -172,20 +222,20 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       (arg == "--version" ? options.version : options.list_ports) = true;
       continue;
     }
-    if (const ValueOption option = value_option(arg, options); option.value) {
+    if (const ValueOption* option = value_option(arg)) {
       const std::size_t eq = arg.find('=');
       std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
       if (eq == std::string_view::npos && i + 1 < argc) name = argv[++i];
       if (name.empty()) {
-        error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option.needs;
+        error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
         return false;
       }
-      *option.value = std::move(name);
+      options.*(option->value) = std::move(name);
       continue;
     }
     const int com = port_option(arg);
     if (com == 0) {
-      error = "unknown option '" + std::string(arg) + "'";
+      error = "unknown option " + echoed(arg);
       return false;
     }
     std::string_view value;
@@ -194,13 +244,13 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      error = "option '" + std::string(arg) + "' needs " + std::string(kPortWords);
+      error = "option " + echoed(arg) + " needs " + std::string(kPortWords);
       return false;
     }
     const auto index = static_cast<std::size_t>(com - 1);
     PortWiring wiring;
     if (!parse_port(value, wiring)) {
-      error = "option '--com" + std::to_string(com) + "': '" + std::string(value) + "' is not " +
+      error = "option '--com" + std::to_string(com) + "': " + echoed(value) + " is not " +
               std::string(kPortWords);
       return false;
     }
@@ -208,20 +258,20 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       const auto words = words_of(wiring.path);
       const auto known = [&](std::string_view f) { return !words.empty() && words[0] == f; };
       if (std::none_of(std::begin(kSimFamilies), std::end(kSimFamilies), known)) {
-        error = "option '--com" + std::to_string(com) + "': '" + std::string(value) +
-                "' names no simulated device (garno, tolv500, tolv600, mirax or kav)";
+        error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
+                " names no simulated device (garno, tolv500, tolv600, mirax or kav)";
         return false;
       }
     }
     std::string host, port;
     if (networked(wiring.kind) && !split_address(wiring.path, host, port)) {
-      error = "option '--com" + std::to_string(com) + "': '" + std::string(value) +
-              "' needs HOST:PORT with a port number from 1 to 65535";
+      error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
+              " needs HOST:PORT with a port number from 1 to 65535";
       return false;
     }
     if (given[index]) {
-      error = com_name(com) + " is given twice ('" + spelled(options.com[index]) + "' and '" +
-              spelled(wiring) + "')";
+      error = com_name(com) + " is given twice (" + echoed(spelled(options.com[index])) + " and " +
+              echoed(spelled(wiring)) + ")";
       return false;
     }
     given[index] = true;
@@ -244,7 +294,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
       }
     }
   }
-  return true;
+  return !file_taken_twice(options, error);
 }
 
 std::string usage_text() {

@@ -20,6 +20,7 @@
 #include "platform/capture/file_writer.h"
 #include "platform/events.h"
 #include "platform/host/pty.h"
+#include "platform/host/signals.h"
 
 namespace platform::host {
 namespace {
@@ -40,8 +41,8 @@ struct Fd {
   }
 };
 
-// All that comes through `fd` until its writer closes it, or until
-// `limit_ms` have passed.
+// All that comes through `fd` until its writer closes it, until `limit_ms`
+// have passed, or until a signal asks the run to end.
 std::string read_until_closed(int fd, int limit_ms) {
   std::string got;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
@@ -49,10 +50,14 @@ std::string read_until_closed(int fd, int limit_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           until - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0) return got;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (left <= 0 || termination_signal()) return got;
+    pollfd p[2] = {{fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (ready == 0) return got;
+    if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP)) == 0) {
+      drain_signal_wake();  // a signal; one that ends the run is seen above
+      continue;
+    }
     if (ready < 0) {
       if (errno == EINTR) continue;
       return got;
@@ -214,7 +219,11 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
     std::memcpy(&err, said.data() + 1, sizeof err);
     return fail("cannot start " + program + ": ", err);
   }
-  error = said.empty() ? "pruefplatz-sim ended or hung before its line was ready" : said;
+  if (said.empty() && termination_signal()) {
+    error = "stopped by a signal while the simulator started";
+  } else {
+    error = said.empty() ? "pruefplatz-sim ended or hung before its line was ready" : said;
+  }
   return nullptr;
 }
 

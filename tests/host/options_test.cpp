@@ -133,6 +133,27 @@ TEST(Options, MistakesAreNamed) {
   }
 }
 
+// A value echoed in a message is cut, with an ellipsis.
+TEST(Options, LongValuesAreCutInMessages) {
+  const std::string family = "sim:" + std::string(100000, 'g');
+  const std::string option = "--" + std::string(100000, 'x');
+  struct Case {
+    std::vector<const char*> args;
+    std::string message;
+  } cases[] = {
+      {{"--com2", family.c_str()},
+       "option '--com2': '" + family.substr(0, 80) + "\u2026' names no simulated device"},
+      {{option.c_str()}, "unknown option '" + option.substr(0, 80) + "\u2026'"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse(c.args, o, error));
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+    EXPECT_LT(error.size(), 200u);
+  }
+}
+
 // Two ports can never share a line: the mistake names both, whichever way
 // the place is written.
 TEST(Options, WiringMistakesNameBothPorts) {
@@ -172,6 +193,20 @@ TEST(Options, WiringMistakesNameBothPorts) {
       {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7000"},
        "COM1 and COM2 both connect to h:7000 ('tcp:h:7000' and 'rfc2217:h:7000')"},
       {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7001", "--com3", "h:7000"}, ""},
+      // A file serves one purpose: not two options, not an option and a port.
+      {{"--capture", x, "--sim-log", x_again},
+       "--sim-log and --capture name the same file ('" + x_again + "' and '" + x + "')"},
+      {{"--com1", "pty:" + x, "--capture", x},
+       "COM1 and --capture name the same path ('pty:" + x + "' and '" + x + "')"},
+      {{"--com3", alias, "--sim-log=" + device},
+       "COM3 and --sim-log name the same path ('" + alias + "' and '" + device + "')"},
+      {{"--capture", "-", "--sim-log", "-"},
+       "--sim-log and --capture name the same file ('-' and '-')"},
+      {{"--journal", x, "--capture", x},
+       "--capture and --journal name the same file ('" + x + "' and '" + x + "')"},
+      {{"--com2", x, "--journal=" + x},
+       "COM2 and --journal name the same path ('" + x + "' and '" + x + "')"},
+      {{"--com1", "pty:" + x, "--capture", other, "--sim-log", dir / "z"}, ""},
   };
   for (const Case& c : cases) {
     std::vector<const char*> args;

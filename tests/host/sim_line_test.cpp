@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "line_test_util.h"
+#include "platform/host/signals.h"
 
 namespace platform::host {
 namespace {
@@ -107,6 +109,34 @@ TEST(SimLine, WhatKeepsTheSimulatorFromStartingIsTheError) {
     EXPECT_EQ(SimLine::open(c.program, c.args, c.log, error), nullptr) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A simulator slow to say its line is ready does not hold a termination
+// request back: the wait ends at once, the child with it.
+TEST(SimLine, ASignalEndsTheStartWait) {
+  TempDir dir;
+  const std::string slow = dir / "pruefplatz-sim";
+  std::ofstream(slow) << "#!/bin/sh\nexec sleep 30\n";
+  ASSERT_EQ(::chmod(slow.c_str(), 0700), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    install_signal_handlers();
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = SimLine::open(slow, {"garno"}, "", error) != nullptr;
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::_exit(!opened && termination_signal() == SIGTERM && took < std::chrono::seconds(2) &&
+                    error == "stopped by a signal while the simulator started"
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SimLine, TheSimulatorIsLookedForBesideTheStationThenInTheInstallThenOnPath) {

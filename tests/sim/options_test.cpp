@@ -52,5 +52,31 @@ TEST(SimOptions, MistakesAreNamed) {
   }
 }
 
+// A value echoed in a message is cut, with an ellipsis, never inside a
+// character.
+TEST(SimOptions, LongValuesAreCutInMessages) {
+  const std::string long_name(100000, 'g');
+  const std::string umlauts = std::string(79, 'g') + "\xC3\xBC" + std::string(50, 'g');
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{long_name, "/dev/x"},
+       "unknown family '" + std::string(80, 'g') +
+           "\u2026' (garno, tolv500, tolv600, mirax or kav)"},
+      {{umlauts, "/dev/x"},
+       "unknown family '" + std::string(79, 'g') +
+           "\u2026' (garno, tolv500, tolv600, mirax or kav)"},
+      {{"garno", "/dev/x", "--" + long_name},
+       "unknown option '--" + std::string(78, 'g') + "\u2026'"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse_options(c.args, o, error));
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace sim
