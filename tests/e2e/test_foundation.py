@@ -202,6 +202,19 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(p.returncode, 1)
                 self.assertEqual(p.stderr, "pruefplatz: COM2: %s: %s\n" % (device, said))
 
+    def test_a_station_without_its_simulator_names_where_it_looked(self):
+        with tempfile.TemporaryDirectory() as d:
+            alone = os.path.join(d, "pruefplatz")
+            shutil.copy(BINARY, alone)
+            status, out, err = run_plain(alone, "--com2", "sim:garno",
+                                         env={"PATH": "/nonexistent/bin"})
+            if "not found" not in err and "terminal" in err:
+                self.skipTest("found an installed pruefplatz-sim, then wanted a terminal")
+            self.assertEqual(status, 1)
+            self.assertRegex(err, r"^pruefplatz: COM2: sim:garno: pruefplatz-sim not found; "
+                                  r"looked in %s, /\S+ and /nonexistent/bin\n$" % re.escape(d))
+            self.assertEqual(out, "")
+
     def test_list_ports(self):
         status, out, _ = run_plain(BINARY, "--list-ports")
         self.assertEqual(status, 0)
