@@ -7,6 +7,7 @@
 
 #include "app/menu_table.h"
 #include "app/params.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -43,21 +44,21 @@ TEST_F(MenuTest, TopMenuShowsTenLinesWithThePortLineHighlighted) {
 }
 
 struct SubmenuCase {
-  int downs;  // from the top line to the header
+  const char* header;
   int lines;
   const char* first;
 };
 
 TEST_F(MenuTest, EachHeaderOpensItsSubmenuAndEscReturnsToIt) {
-  const SubmenuCase cases[] = {{4, 9, "      GARNO 4       "},
-                               {5, 16, "      GARNO 4       "},
-                               {7, 9, "  TOLV 600          "},
-                               {8, 11, "      MIRAX         "},
-                               {9, 10, "   KAV + CHK        "}};
+  const SubmenuCase cases[] = {{"GARNO 4 ABRECHNUNGEN", 9, "      GARNO 4       "},
+                               {"GARNO 4 TISCH-BONS", 16, "      GARNO 4       "},
+                               {"TOLV 600 Test", 9, "  TOLV 600          "},
+                               {"MIRAX neues Protokoll", 11, "      MIRAX         "},
+                               {"KAV + Prüfsumme", 10, "   KAV + CHK        "}};
   for (const SubmenuCase& c : cases) {
     SCOPED_TRACE(c.first);
-    std::vector<int> to_header(std::size_t(c.downs), kDown);
-    to_header.push_back(kEnter);
+    const std::vector<int> to_header = menupath::keys_to({c.header}, {kEnter});
+    const int header = menupath::line({c.header});
     run({{to_header,
           [&] {
             EXPECT_EQ(ui::awin, 2);
@@ -68,8 +69,8 @@ TEST_F(MenuTest, EachHeaderOpensItsSubmenuAndEscReturnsToIt) {
           }},
          {{kDown, kDown, kEsc}, [&] {
             EXPECT_EQ(ui::awin, 1);
-            EXPECT_EQ(active().a, c.downs);
-            EXPECT_TRUE(highlighted(c.downs));
+            EXPECT_EQ(active().a, header);
+            EXPECT_TRUE(highlighted(header));
             EXPECT_EQ(rows_shown(), 10);
             EXPECT_EQ(shown(0), "PC-COM:            2");
           }}});
@@ -80,7 +81,7 @@ TEST_F(MenuTest, EachHeaderOpensItsSubmenuAndEscReturnsToIt) {
 std::string pad(const std::string& t) { return t + std::string(20 - t.size(), ' '); }
 
 struct SubmenuScreen {
-  int header;
+  const char* header;
   std::vector<std::string> lines;  // as typed here, filled to 20 on comparing
 };
 
@@ -97,7 +98,7 @@ TEST_F(MenuTest, SubmenusShowEveryLineWithTheStartValues) {
       "sche & \x94"
       "ffne Ti  0";
   const SubmenuScreen menus[] = {
-      {4,
+      {"GARNO 4 ABRECHNUNGEN",
        {"      GARNO 4", "Ges.Sparten  Abr.TAG",
         "L\x94"
         "sche Sparten   TAG",
@@ -111,33 +112,32 @@ TEST_F(MenuTest, SubmenusShowEveryLineWithTheStartValues) {
         "Kel.Sparten  TAG   1",
         "Kel.l\x94"
         "schen  TAG   1"}},
-      {5,
+      {"GARNO 4 TISCH-BONS",
        {"      GARNO 4", "BON-Anfragen", "BON-Senden", "Tisch:     Automatic", kRule,
         "Credit Gruppe:     0", "Credit Node:       0", kRule, kel, tisch, art, stk, kRule,
         "Anfrage:  TEST     0",
         "L\x94"
         "sche Daten       0",
         opclr}},
-      {7,
+      {"TOLV 600 Test",
        {"  TOLV 600", kRule, tisch, kel, art, stk, kRule,
         "Credit aufz\x84"
         "hlen   1",
         "L\x94"
         "sche gesamt    TAG"}},
-      {8,
+      {"MIRAX neues Protokoll",
        {"      MIRAX", kRule, tisch, kel, art, stk, kRule, "BON-Anfragen", opclr,
         "Credit aufz\x84"
         "hlen   1",
         "Tag l\x94"
         "schen"}},
-      {9,
+      {"KAV + Prüfsumme",
        {"   KAV + CHK", kRule, tisch, kel, art, stk, kRule, "BON-Anfragen", opclr,
         "Credit Stk. aufz.  1"}},
   };
   for (const SubmenuScreen& m : menus) {
     SCOPED_TRACE(m.header);
-    std::vector<int> k(std::size_t(m.header), kDown);
-    k.push_back(kEnter);
+    const std::vector<int> k = menupath::keys_to({m.header}, {kEnter});
     run({{k, [&] {
             ASSERT_EQ(active().anz, int(m.lines.size()));
             for (std::size_t i = 0; i < m.lines.size(); ++i)
@@ -205,7 +205,7 @@ TEST_F(MenuTest, PageKeysShowTheSubmenuAgainAndDoNothingAtTheTop) {
           EXPECT_EQ(active().a, 0);
           EXPECT_EQ(rows_shown(), 10);
         }},
-       {{kDown, kDown, kDown, kDown, kDown, kEnter, kDown, kDown, kPgUp},
+       {menupath::keys_to({"GARNO 4 TISCH-BONS", "BON-Senden"}, {kPgUp}),
         [&] {
           EXPECT_EQ(ui::awin, 2);
           EXPECT_EQ(active().a, 2);
@@ -291,7 +291,8 @@ TEST_F(MenuTest, ShortTextIsFilledWithBlanksInTheLineColours) {
 }
 
 TEST_F(MenuTest, EscapeReleasesTheSubmenuStore) {
-  run({{{kDown, kDown, kDown, kDown, kEnter}, [&] { EXPECT_EQ(ui::win[2].A.size(), 9u); }},
+  run({{menupath::keys_to({"GARNO 4 ABRECHNUNGEN"}, {kEnter}),
+        [&] { EXPECT_EQ(ui::win[2].A.size(), 9u); }},
        {{kEsc}, [&] {
           EXPECT_TRUE(ui::win[2].A.empty());
           EXPECT_EQ(ui::win[2].anz, 0);

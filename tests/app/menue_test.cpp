@@ -7,6 +7,7 @@
 #include "serial/monitor.h"
 #include "serial/uart.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -15,11 +16,8 @@ using namespace stationtest;
 
 class MenueTest : public Station {};
 
-// The bon query line: GARNO 4 table bons submenu, line 1.
 std::vector<int> to_bon_query() {
-  std::vector<int> k(5, kDown);
-  k.insert(k.end(), {kEnter, kDown});
-  return k;
+  return menupath::keys_to({"GARNO 4 TISCH-BONS", "BON-Anfragen"});
 }
 
 TEST_F(MenueTest, AutomaticBonQueryRepeatsAfterTwoIdleSecondsUntilSwitchedOff) {
@@ -132,9 +130,11 @@ TEST_F(MenueTest, EscInTheTopMenuEndsTheLoop) {
 
 TEST_F(MenueTest, RestartKeepsParametersAndStartsAtTheTop) {
   // A run that stops in a submenu (the station waits for a key that never comes).
-  for (int k : std::initializer_list<int>{kDown, '1', '9', '2', '0', '0', kEnter, kDown, kDown,
-                                          kDown, kEnter, kDown})
-    hl.key(k);
+  std::vector<int> keys = menupath::keys_to({"Baud Rate"});
+  keys.insert(keys.end(), {'1', '9', '2', '0', '0', kEnter});
+  for (int k : menupath::downs_from({"Baud Rate"}, {"GARNO 4 ABRECHNUNGEN"})) keys.push_back(k);
+  keys.insert(keys.end(), {kEnter, kDown});
+  for (int k : keys) hl.key(k);
   EXPECT_THROW(app::menue(), platform::testing::Stalled);
   EXPECT_EQ(ui::awin, 2);
   app::menue_init();

@@ -8,6 +8,7 @@
 #include "serial/monitor.h"
 #include "serial/uart.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -48,7 +49,10 @@ TEST_F(ParamsTest, PortLineStepsThroughTheFourPortsAndReopens) {
 
 TEST_F(ParamsTest, TheNewPortCarriesTheTraffic) {
   Lsv2Peer com1(hl.peer(1));
-  run({{{kLeft, kDown, kDown, kDown, kEnter}, [&] {
+  std::vector<int> keys{kLeft};
+  for (int k : menupath::downs_from({"PC-COM"}, {"VERSION-Anfragen"})) keys.push_back(k);
+  keys.push_back(kEnter);
+  run({{keys, [&] {
           ASSERT_EQ(com1.received().size(), 1u);
           EXPECT_EQ(com1.received()[0], "0005130001");
           EXPECT_TRUE(hl.peer(2).sent().empty());
@@ -56,7 +60,7 @@ TEST_F(ParamsTest, TheNewPortCarriesTheTraffic) {
 }
 
 TEST_F(ParamsTest, BaudRateTakesEffectOnEnter) {
-  run({{{kDown, '4', '8', '0', '0'},
+  run({{menupath::keys_to({"Baud Rate"}, {'4', '8', '0', '0'}),
         [&] {
           EXPECT_EQ(serial::baud, 4800);
           EXPECT_EQ(shown(1), "Baud Rate:      4800");
@@ -74,7 +78,7 @@ TEST_F(ParamsTest, BaudRateTakesEffectOnEnter) {
 }
 
 TEST_F(ParamsTest, EnterOnTheBaudLineWithoutDigitsReopensAtTheSameRate) {
-  run({{{kDown},
+  run({{menupath::keys_to({"Baud Rate"}),
         [&] {
           // Upset the open port's format behind the station's back.
           platform::outportb(0x2F8 + 3, 0x03);  // 8 data bits, 1 stop bit
@@ -89,21 +93,17 @@ TEST_F(ParamsTest, EnterOnTheBaudLineWithoutDigitsReopensAtTheSameRate) {
 }
 
 TEST_F(ParamsTest, ChangingThePortUsesTheBaudRateTypedSoFar) {
-  run({{{kDown, '1', '2', '0', '0', kUp, kRight}, [&] {
+  run({{menupath::keys_to({"Baud Rate"}, {'1', '2', '0', '0', kUp, kRight}), [&] {
           EXPECT_EQ(serial::comact, 3);
           EXPECT_EQ(hl.peer(3).format.rate(), 1200u);
         }}});
 }
 
-// The GARNO 4 table bons submenu: waiter on line 8, counted from its title.
-constexpr int kTischBons = 5, kWaiterLine = 8;
+// The waiter line of the GARNO 4 table bons submenu, counted from its title.
+const menupath::Path kWaiter{"GARNO 4 TISCH-BONS", "Kellner"};
+const int kWaiterLine = menupath::line(kWaiter);
 
-std::vector<int> to_waiter() {
-  std::vector<int> k(kTischBons, kDown);
-  k.push_back(kEnter);
-  k.insert(k.end(), kWaiterLine, kDown);
-  return k;
-}
+std::vector<int> to_waiter() { return menupath::keys_to(kWaiter); }
 
 TEST_F(ParamsTest, WaiterDigitsHoldWithoutEnterAndArrowsEndTheInput) {
   auto keys = to_waiter();
@@ -145,20 +145,17 @@ TEST_F(ParamsTest, MessageEndsTheInputAndTheNextDigitStartsANewNumber) {
 }
 
 struct Submenu {
-  int header;  // line of the top menu
-  int waiter;  // waiter line in the submenu
+  const char* header;  // line of the top menu
+  int waiter;          // waiter line in the submenu
 };
 
 TEST_F(ParamsTest, WaiterSetInOneSubmenuShowsInAllFour) {
-  const Submenu menus[] = {{5, 8}, {7, 3}, {8, 3}, {9, 3}};
-  auto open = [](const Submenu& s) {
-    std::vector<int> k(std::size_t(s.header), kDown);
-    k.push_back(kEnter);
-    return k;
-  };
-  std::vector<int> type = open(menus[1]);
-  type.insert(type.end(), menus[1].waiter, kDown);
-  type.insert(type.end(), {'4', '2', kEsc, kHome});
+  const char* const headers[] = {"GARNO 4 TISCH-BONS", "TOLV 600 Test", "MIRAX neues Protokoll",
+                                 "KAV + Prüfsumme"};
+  std::vector<Submenu> menus;
+  for (const char* h : headers) menus.push_back({h, menupath::line({h, "Kellner"})});
+  auto open = [](const Submenu& s) { return menupath::keys_to({s.header}, {kEnter}); };
+  std::vector<int> type = menupath::keys_to({menus[1].header, "Kellner"}, {'4', '2', kEsc, kHome});
   std::vector<Step> steps{{type, [] { EXPECT_EQ(station::kelact, 42); }}};
   for (const Submenu& s : menus) {
     auto k = open(s);
@@ -171,7 +168,7 @@ TEST_F(ParamsTest, WaiterSetInOneSubmenuShowsInAllFour) {
 }
 
 struct FieldCase {
-  int line;  // in the GARNO 4 table bons submenu
+  const char* line;  // in the GARNO 4 table bons submenu
   const char* keys;
   std::int16_t* var;
   std::uint16_t value;
@@ -180,25 +177,25 @@ struct FieldCase {
 
 TEST_F(ParamsTest, ParameterFields) {
   const FieldCase cases[] = {
-      {5, "12", &station::g_Grup, 12, "Credit Gruppe:    12"},
-      {6, "999", &station::g_Node, 999, "Credit Node:     999"},
-      {9, "65535", &station::tisact, 65535, "Tisch Nr.:     65535"},
-      {10, "12345", &station::pluact, 5, "Artikel Nr.:       5"},
-      {11, "0", &station::stkact, 0,
+      {"Credit Gruppe", "12", &station::g_Grup, 12, "Credit Gruppe:    12"},
+      {"Credit Node", "999", &station::g_Node, 999, "Credit Node:     999"},
+      {"Tisch Nr.", "65535", &station::tisact, 65535, "Tisch Nr.:     65535"},
+      {"Artikel Nr.", "12345", &station::pluact, 5, "Artikel Nr.:       5"},
+      {"Stück", "0", &station::stkact, 0,
        "St\x81"
        "ck:             0"},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<int> k(kTischBons, kDown);
-    k.push_back(kEnter);
-    k.insert(k.end(), std::size_t(c.line), kDown);
+    const menupath::Path path{"GARNO 4 TISCH-BONS", c.line};
+    const int line = menupath::line(path);
+    std::vector<int> k = menupath::keys_to(path);
     for (const char* p = c.keys; *p; ++p) k.push_back(*p);
     k.push_back(kEnter);
     run({{k, [&] {
             EXPECT_EQ(std::uint16_t(*c.var), c.value);
-            EXPECT_EQ(shown(c.line), c.text);
-            EXPECT_EQ(active().a, c.line);  // Enter ends the input, moves nothing
+            EXPECT_EQ(shown(line), c.text);
+            EXPECT_EQ(active().a, line);  // Enter ends the input, moves nothing
           }}});
     app::menue_init();
   }

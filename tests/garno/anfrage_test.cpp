@@ -4,6 +4,7 @@
 
 #include "garno/garno.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -12,11 +13,12 @@ using namespace stationtest;
 
 class AnfrageTest : public Station {};
 
-constexpr int kVersionLine = 3;
+const int kVersionLine = menupath::line({"VERSION-Anfragen"});
+const int kExtraStorno = menupath::line({"GARNO 4 ABRECHNUNGEN", "Lösche Extra Storno"});
 
 TEST_F(AnfrageTest, VersionQueryGoesOutAsOneLsv2Block) {
   Lsv2Peer com2(hl.peer(2));
-  run({{{kDown, kDown, kDown, kEnter}, [&] {
+  run({{menupath::keys_to({"VERSION-Anfragen"}, {kEnter}), [&] {
           EXPECT_EQ(shown(kVersionLine), "VERSION-Anfragen    ");
           ASSERT_EQ(com2.received().size(), 1u);
           EXPECT_EQ(com2.received()[0], "0005130001");
@@ -32,29 +34,34 @@ TEST_F(AnfrageTest, VersionQueryGoesOutAsOneLsv2Block) {
 }
 
 TEST_F(AnfrageTest, ArrowsOnRequestsWithoutVariantChangeNothing) {
-  run({{{kDown, kDown, kDown, kLeft},
+  // From the version line into the accounting submenu, to its extra storno
+  // deletion, and Right there.
+  std::vector<int> extra_storno_from_version =
+      menupath::downs_from({"VERSION-Anfragen"}, {"GARNO 4 ABRECHNUNGEN"});
+  extra_storno_from_version.push_back(kEnter);
+  for (int k : menupath::downs(kExtraStorno)) extra_storno_from_version.push_back(k);
+  extra_storno_from_version.push_back(kRight);
+  run({{menupath::keys_to({"VERSION-Anfragen"}, {kLeft}),
         [&] {
           EXPECT_EQ(station::anfrmode, 0);
           EXPECT_EQ(station::repwert, 0);
           EXPECT_EQ(shown(kVersionLine), "VERSION-Anfragen    ");
           EXPECT_TRUE(hl.peer(2).sent().empty());
         }},
-       // "Loesche Extra Storno", line 6 of the accounting submenu.
-       {{kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kDown, kRight}, [&] {
-          EXPECT_EQ(shown(6),
+       {extra_storno_from_version, [&] {
+          EXPECT_EQ(shown(kExtraStorno),
                     "L\x94"
                     "sche Extra Storno ");
           EXPECT_EQ(station::anfrmode, 0);
-          EXPECT_EQ(active().a, 6);
+          EXPECT_EQ(active().a, kExtraStorno);
           EXPECT_TRUE(hl.peer(2).sent().empty());
         }}});
 }
 
 TEST_F(AnfrageTest, ExtraStornoDeletionIsSent) {
   Lsv2Peer com2(hl.peer(2));
-  std::vector<int> k{kDown, kDown, kDown, kDown, kEnter};
-  k.insert(k.end(), 6, kDown);
-  k.push_back(kEnter);
+  const std::vector<int> k =
+      menupath::keys_to({"GARNO 4 ABRECHNUNGEN", "Lösche Extra Storno"}, {kEnter});
   run({{k, [&] {
           ASSERT_EQ(com2.received().size(), 1u);
           EXPECT_EQ(com2.received()[0], "000657");
@@ -62,17 +69,18 @@ TEST_F(AnfrageTest, ExtraStornoDeletionIsSent) {
         }}});
 }
 
-// Bon query lines: GARNO 4 table bons line 1, MIRAX line 7, KAV line 7.
+// The bon query lines of GARNO 4, MIRAX and KAV.
 struct QueryLine {
-  int header, line;
+  const char* header;
+  int line;
 };
-const QueryLine kQueryLines[] = {{5, 1}, {8, 7}, {9, 7}};
+const QueryLine kQueryLines[] = {
+    {"GARNO 4 TISCH-BONS", menupath::line({"GARNO 4 TISCH-BONS", "BON-Anfragen"})},
+    {"MIRAX neues Protokoll", menupath::line({"MIRAX neues Protokoll", "BON-Anfragen"})},
+    {"KAV + Prüfsumme", menupath::line({"KAV + Prüfsumme", "BON-Anfragen"})}};
 
 std::vector<int> open_line(const QueryLine& q) {
-  std::vector<int> k(std::size_t(q.header), kDown);
-  k.push_back(kEnter);
-  k.insert(k.end(), std::size_t(q.line), kDown);
-  return k;
+  return menupath::keys_to({q.header, "BON-Anfragen"});
 }
 
 TEST_F(AnfrageTest, BonQueryByHandAndTheAutomaticModeShownOnAllThreeQueryLines) {

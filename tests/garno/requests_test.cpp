@@ -7,21 +7,18 @@
 
 #include "garno/state.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
 
 using namespace stationtest;
 
-constexpr int kAccounts = 4, kTableBons = 5;  // top menu lines of the two submenus
+const char* const kAccounts = "GARNO 4 ABRECHNUNGEN";
+const char* const kTableBons = "GARNO 4 TISCH-BONS";
 
-// Keys that open the submenu of top menu line `header` and move to its line `line`.
-std::vector<int> open_at(int header, int line) {
-  std::vector<int> k(std::size_t(header), kDown);
-  k.push_back(kEnter);
-  k.insert(k.end(), std::size_t(line), kDown);
-  return k;
-}
+int accounts_line(const char* text) { return menupath::line({kAccounts, text}); }
+int table_bons_line(const char* text) { return menupath::line({kTableBons, text}); }
 // Keys that move to line `line` of the open submenu.
 std::vector<int> go(int line, std::vector<int> then = {}) {
   std::vector<int> k{kHome};
@@ -74,7 +71,11 @@ TEST_F(Requests, AccountingLinesSendDayOrMonthAsOneSettingForAll) {
                          "Alle Kellner Abr.MON",    "L\224sche alle Kell MON",
                          "L\224sche gesamt    MON", "Kel.Sparten  MON   5",
                          "Kel.l\224schen  MON   5"};
-  const int lines[] = {1, 2, 3, 4, 5, 7, 8};
+  const char* const texts[] = {"Ges.Sparten",      "Lösche Sparten", "Alle Kellner",
+                               "Lösche alle Kell", "Lösche gesamt",  "Kel.Sparten",
+                               "Kel.löschen"};
+  int lines[7];
+  for (int i = 0; i < 7; ++i) lines[i] = accounts_line(texts[i]);
   const char* day_sent[] = {"000542", "000642",     "000544",    "000644",
                             "000655", "0005460005", "0006460005"};
   const char* month_sent[] = {"000543", "000643",     "000545",    "000645",
@@ -82,17 +83,17 @@ TEST_F(Requests, AccountingLinesSendDayOrMonthAsOneSettingForAll) {
 
   std::vector<KeyCase> cases;
   // The waiter typed on the first waiter line; shown with 3 digits, sent with 4.
-  cases.push_back({go(7, {'5', kEnter}), 7, day[5], day_sent[5]});
+  cases.push_back({go(lines[5], {'5', kEnter}), lines[5], day[5], day_sent[5]});
   for (int i = 0; i < 7; ++i)
     cases.push_back({go(lines[i], {kEnter}), lines[i], day[i], day_sent[i]});
-  cases.push_back({go(3, {kRight}), 3, month[2], nullptr});
+  cases.push_back({go(lines[2], {kRight}), lines[2], month[2], nullptr});
   for (int i = 0; i < 7; ++i)
     cases.push_back({go(lines[i], {kEnter}), lines[i], month[i], month_sent[i]});
-  cases.push_back({go(8, {kLeft}), 8, day[6], nullptr});
+  cases.push_back({go(lines[6], {kLeft}), lines[6], day[6], nullptr});
   for (int i = 0; i < 7; ++i) cases.push_back({go(lines[i]), lines[i], day[i], nullptr});
-  cases.push_back({go(1, {kLeft}), 1, month[0], nullptr});
-  cases.push_back({go(1, {kLeft}), 1, day[0], nullptr});
-  play(com2, open_at(kAccounts, 0), cases);
+  cases.push_back({go(lines[0], {kLeft}), lines[0], month[0], nullptr});
+  cases.push_back({go(lines[0], {kLeft}), lines[0], day[0], nullptr});
+  play(com2, menupath::keys_to({kAccounts}, {kEnter}), cases);
   EXPECT_EQ(station::monact, 0);
 }
 
@@ -105,11 +106,11 @@ std::string bon(const char* count) {
   return record("00", "00128003", "001", "00000", "00001", "00001", "00000100", count);
 }
 
-constexpr int kBonLine = 2, kStueckLine = 11;
+const int kBonLine = table_bons_line("BON-Senden"), kStueckLine = table_bons_line("Stück");
 
 TEST_F(Requests, BonsCarryTheSendCounterWhichWrapsAfterSeven) {
   Lsv2Peer com2(hl.peer(2));
-  std::vector<Step> steps{{open_at(kTableBons, kBonLine), nullptr}};
+  std::vector<Step> steps{{menupath::keys_to({kTableBons, "BON-Senden"}), nullptr}};
   const char* counts[] = {"000", "001", "002", "003", "004", "005", "006", "007", "000", "001"};
   for (const char* c : counts) {
     steps.push_back({{kEnter}, [&, c] {
@@ -141,7 +142,7 @@ TEST_F(Requests, CreditsGoToAGroupOrASingleNode) {
                               {1, 9, "16"}, {2, 0, "32"},  {3, 0, "48"},  {4, 3, "00"},
                               {5, 0, "16"}, {999, 0, "48"}};
   Lsv2Peer com2(hl.peer(2));
-  std::vector<Step> steps{{open_at(kTableBons, kBonLine), nullptr},
+  std::vector<Step> steps{{menupath::keys_to({kTableBons, "BON-Senden"}), nullptr},
                           {{kRight}, [&] {
                              EXPECT_EQ(shown(kBonLine), "CREDIT-Senden       ");
                              EXPECT_TRUE(com2.received().empty());
@@ -174,7 +175,7 @@ TEST_F(Requests, CreditsGoToAGroupOrASingleNode) {
 
 TEST_F(Requests, BonsUseTheParametersOfTheMenu) {
   Lsv2Peer com2(hl.peer(2));
-  run({{open_at(kTableBons, kStueckLine), nullptr},
+  run({{menupath::keys_to({kTableBons, "Stück"}), nullptr},
        {{'1', '2', kEnter},
         [&] {
           EXPECT_EQ(station::stkact, 12);
@@ -189,7 +190,8 @@ TEST_F(Requests, BonsUseTheParametersOfTheMenu) {
         }}});
 }
 
-constexpr int kTischant = 3, kOpen = 13, kClear = 14, kWalk = 15;
+const int kTischant = table_bons_line("Tisch:"), kOpen = table_bons_line("Anfrage:"),
+          kClear = table_bons_line("Lösche Daten"), kWalk = table_bons_line("lösche & öffne");
 
 TEST_F(Requests, TableLinesSendTheirBlocksAndStepTheirModes) {
   Lsv2Peer com2(hl.peer(2));
@@ -220,7 +222,7 @@ TEST_F(Requests, TableLinesSendTheirBlocksAndStepTheirModes) {
       // Arrows on the walk line change nothing.
       {go(kWalk, {kLeft, kRight}), kWalk, "l\224sche & \224ffne Ti 42", nullptr},
   };
-  play(com2, open_at(kTableBons, 0), cases);
+  play(com2, menupath::keys_to({kTableBons}, {kEnter}), cases);
   EXPECT_EQ(garno::timode, 9);
   EXPECT_EQ(garno::tiopenmode, 2);
   EXPECT_EQ(garno::ticlearmode, 2);
@@ -254,7 +256,7 @@ TEST_F(Requests, ClearAndOpenMovesOnOnlyAfterBothBlocksWereAcknowledged) {
     app::menue_init();
     garno::tiopenmode = c.open_mode;
     garno::ticlearmode = c.clear_mode;
-    std::vector<int> k = open_at(kTableBons, kWalk);
+    std::vector<int> k = menupath::keys_to({kTableBons, "lösche & öffne"});
     for (const char* d = c.table; *d; ++d) k.push_back(*d);
     k.push_back(kEnter);
     run({{k, [&] {

@@ -7,13 +7,17 @@
 
 #include "console/windows.h"
 #include "platform/testing/headless.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace kavtest {
 
 // Lines of the KAV submenu, from its title line 0.
-inline constexpr int kTableLine = 2, kWaiterLine = 3, kArticleLine = 4, kQuantityLine = 5,
-                     kPollLine = 7, kTableRecordLine = 8, kCreditLine = 9;
+inline int kav_line(const char* text) { return menupath::line({"KAV + Prüfsumme", text}); }
+inline const int kTableLine = kav_line("Tisch Nr."), kWaiterLine = kav_line("Kellner"),
+                 kArticleLine = kav_line("Artikel"), kQuantityLine = kav_line("Stück"),
+                 kPollLine = kav_line("BON-Anfragen"),
+                 kTableRecordLine = kav_line("lösche & öffne"), kCreditLine = kav_line("Credit");
 
 // Keys one run after the other.
 inline std::vector<int> cat(std::initializer_list<std::vector<int>> parts) {
@@ -26,7 +30,7 @@ inline std::vector<int> times(int n, int key) { return std::vector<int>(std::siz
 // From the top menu to line `line` of the KAV submenu, then the keys `then`.
 inline std::vector<int> to_kav(int line, const std::vector<int>& then = {}) {
   return cat(
-      {times(9, stationtest::kDown), {stationtest::kEnter}, times(line, stationtest::kDown), then});
+      {menupath::keys_to({"KAV + Prüfsumme"}, {stationtest::kEnter}), menupath::downs(line), then});
 }
 
 // The rows of fixed window nr that are not blank, without their trailing

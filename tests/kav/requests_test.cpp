@@ -34,18 +34,27 @@ const SendCase kSendCases[] = {
     // Start values: table 0, waiter 1, article 1, quantity 1.
     {to_kav(kTableRecordLine, {kEnter}), "@000001", 0x41, 0},
     // A table number of four digits makes the record one character longer.
-    {to_kav(kWaiterLine, cat({{'1', '2'}, times(5, kDown), {'1', '0', '0', '0', kEnter}})),
+    {to_kav(kWaiterLine, cat({{'1', '2'},
+                              menupath::downs(kTableRecordLine - kWaiterLine),
+                              {'1', '0', '0', '0', kEnter}})),
      "@1000012", -1, 0},
-    {to_kav(kQuantityLine, cat({{'3'}, times(4, kDown), {'2', '5', kEnter}})), "K00030025", 0x4F,
-     0},
+    {to_kav(kQuantityLine,
+            cat({{'3'}, menupath::downs(kCreditLine - kQuantityLine), {'2', '5', kEnter}})),
+     "K00030025", 0x4F, 0},
     {to_kav(kCreditLine, {'2', '5', kRight, kEnter}), "K0025", 0x4C, 1},
     {to_kav(kCreditLine, {'2', '5', kRight, kRight, kEnter}), "S0025", -1, 2},
-    {to_kav(kWaiterLine,
-            cat({{'1', '2'}, times(6, kDown), {'2', '5'}, times(3, kRight), {kEnter}})),
+    {to_kav(kWaiterLine, cat({{'1', '2'},
+                              menupath::downs(kCreditLine - kWaiterLine),
+                              {'2', '5'},
+                              times(3, kRight),
+                              {kEnter}})),
      "Q012025", 0x55, 3},
     {to_kav(kCreditLine, {kLeft, kEnter}), "q001001", -1, 4},
     // An article number of four digits, set on the article line.
-    {to_kav(kArticleLine, cat({{'1', '2', '3', '4'}, times(5, kDown), times(3, kRight), {kEnter}})),
+    {to_kav(kArticleLine, cat({{'1', '2', '3', '4'},
+                               menupath::downs(kCreditLine - kArticleLine),
+                               times(3, kRight),
+                               {kEnter}})),
      "Q0011234", -1, 3},
 };
 

@@ -8,6 +8,7 @@
 #include "serial/link.h"
 #include "serial/uart.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using namespace stationtest;
 using linetest::Script, linetest::Step;
 
-constexpr int kQuery = 7;  // the bon query line of the MIRAX submenu
+const int kQuery = menupath::line({"MIRAX neues Protokoll", "BON-Anfragen"});
 
 class MiraxDecoder : public Station {
  protected:
@@ -163,9 +164,7 @@ TEST_F(MiraxDecoder, KeyEndsTheWaitForTheRestOfARecord) {
 // "R" and the next poll at once; an answer that is no record leaves the next
 // poll to the repeat interval. The clock only moves while the station idles.
 TEST_F(MiraxDecoder, AutomaticPollFollowsEachBonRecordAtOnce) {
-  std::vector<int> k(8, kDown);
-  k.push_back(kEnter);
-  k.insert(k.end(), std::size_t(kQuery), kDown);
+  std::vector<int> k = menupath::keys_to({"MIRAX neues Protokoll", "BON-Anfragen"});
   k.push_back(kRight);
   for (int key : k) hl.key(key);
   Script com2(hl, {{"E", "00100501230020"}, {"RE", "00200601240011"}, {"RE", "x"}, {"E", ""}});

@@ -9,6 +9,7 @@
 #include "serial/link.h"
 #include "serial/uart.h"
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -16,9 +17,12 @@ namespace {
 using namespace stationtest;
 using linetest::Script, linetest::Step;
 
-// Lines of the MIRAX submenu (8 down from the top, then Enter).
-constexpr int kTisch = 2, kKellner = 3, kArtikel = 4, kQuery = 7, kTiopen = 8, kCredit = 9,
-              kTagclr = 10;
+// Lines of the MIRAX submenu, from its title line 0.
+int mirax_line(const char* text) { return menupath::line({"MIRAX neues Protokoll", text}); }
+const int kTisch = mirax_line("Tisch Nr."), kKellner = mirax_line("Kellner"),
+          kArtikel = mirax_line("Artikel"), kQuery = mirax_line("BON-Anfragen"),
+          kTiopen = mirax_line("lösche & öffne"), kCredit = mirax_line("Credit"),
+          kTagclr = mirax_line("Tag löschen");
 
 std::vector<int> downs(int n, std::initializer_list<int> more = {}) {
   std::vector<int> k(std::size_t(n), kDown);
@@ -33,7 +37,7 @@ std::vector<int> cat(std::vector<int> a, const std::vector<int>& b) {
 
 // From the top menu into the MIRAX submenu, then `more`.
 std::vector<int> keys_in_submenu(const std::vector<int>& more) {
-  return cat(downs(8, {kEnter}), more);
+  return cat(menupath::keys_to({"MIRAX neues Protokoll"}), cat({kEnter}, more));
 }
 
 class MiraxRequests : public Station {};
@@ -125,7 +129,7 @@ const RequestCase kRequests[] = {
      1},
     {"ArrowsOnTiopenAndClearDaySendNothing",
      0,
-     downs(kTiopen, {kLeft, kRight, kDown, kDown, kLeft, kRight}),
+     cat(downs(kTiopen, {kLeft, kRight}), downs(kTagclr - kTiopen, {kLeft, kRight})),
      {},
      kTagclr,
      "Tag l\224schen         ",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "station/state.h"
+#include "tests/support/menu_path.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -13,17 +14,18 @@ using namespace stationtest;
 
 class T600Test : public Station {
  protected:
-  // Into the TOLV 600 submenu (top menu line 7) and down to line `line`.
+  // Into the TOLV 600 submenu and down to its line `line`.
   static std::vector<int> to_line(int line, std::vector<int> then = {}) {
-    std::vector<int> k(7, kDown);
-    k.push_back(kEnter);
-    k.insert(k.end(), std::size_t(line), kDown);
+    std::vector<int> k = menupath::keys_to({"TOLV 600 Test"}, {kEnter});
+    for (int d : menupath::downs(line)) k.push_back(d);
     k.insert(k.end(), then.begin(), then.end());
     return k;
   }
 };
 
-constexpr int kArticleLine = 4, kCreditLine = 7, kClearLine = 8;
+int t600_line(const char* text) { return menupath::line({"TOLV 600 Test", text}); }
+const int kArticleLine = t600_line("Artikel"), kCreditLine = t600_line("Credit"),
+          kClearLine = t600_line("Lösche gesamt");
 
 struct CreditCase {
   const char* what;
@@ -163,7 +165,8 @@ TEST_F(T600Test, ArticleTypedOnTheCreditLineIsTheSharedArticle) {
           EXPECT_EQ(station::pluact, 4);  // three digits at most: the fourth starts anew
           EXPECT_EQ(shown(kCreditLine), "Credit aufz\204hlen   4");
         }},
-       {{kUp, kUp, kUp}, [&] { EXPECT_EQ(shown(kArticleLine), "Artikel Nr.:       4"); }}});
+       {std::vector<int>(std::size_t(kCreditLine - kArticleLine), kUp),
+        [&] { EXPECT_EQ(shown(kArticleLine), "Artikel Nr.:       4"); }}});
 }
 
 TEST_F(T600Test, OtherEventsPassThroughBothLinesAndNothingIsSent) {
