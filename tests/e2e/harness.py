@@ -30,6 +30,9 @@ Station(binary, args=(), com2=True, env=None, unset_env=(), size=(80, 50),
          region(left, top, right, bottom), wait_for_text(text, timeout, where),
          wait_until(predicate, timeout, what)
   Keys:  keys(*names) (tmux names: "Escape", "Enter", "Down", "F1", "j"),
+         go_to(*path) (the menu's highlight to a line by its text, opening
+         the headers on the way: go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")),
+         open_menu(*headers) (the same, ending on the last submenu's title),
          type_text(text) (literal), set_baud(rate) (in the top menu; the
          pty link runs at that rate, FULL_SPEED is 115200)
   Process: pid(), alive(), wait_exit(timeout) -> exit status (128 + n after
@@ -63,6 +66,8 @@ RECEIVE_MONITOR = (2, 2, 79, 9)
 SEND_MONITOR = (2, 11, 79, 18)
 MESSAGES = (2, 20, 56, 48)
 MENU = (59, 21, 78, 47)  # text columns of the menu lines
+
+HIGHLIGHT_BG = 44  # the current menu line: yellow on blue
 
 ENQ, STX, ETX, EOT, DLE, NAK = b"\x05", b"\x02", b"\x03", b"\x04", b"\x10", b"\x15"
 
@@ -334,7 +339,8 @@ class Station:
     def set_baud(self, rate):
         """The baud field of the top menu set and confirmed: the line, a pty
         link too, runs at that rate from then on."""
-        self.keys("Home", "Down", *str(rate), "Enter")
+        self.go_to("Baud Rate")
+        self.keys(*str(rate), "Enter")
         self.wait_for_text("Baud Rate:%10d" % rate, where=MENU)
 
     def type_text(self, text):
@@ -444,6 +450,87 @@ class Station:
     def menu_lines(self):
         """The menu's lines as shown, 20 characters each."""
         return self.region(*MENU).split("\n")
+
+    def highlighted_line(self):
+        """The menu line (from 0) shown in the highlight's blue, or None."""
+        coloured = self.screen(colours=True)
+        for i in range(MENU[3] - MENU[1] + 1):
+            y = MENU[1] + i
+            if y <= len(coloured) and _background(coloured[y - 1], MENU[0]) == HIGHLIGHT_BG:
+                return i
+        return None
+
+    def go_to(self, *path):
+        """Moves the menu's highlight to a line by its text: each of `path`
+        but the last is a header, opened with Enter on the way; the last is
+        the line itself. A text matches the start of a line, blanks at either
+        end ignored (and cut to the line's width), and must match exactly one
+        line of its window."""
+        self.open_menu(*path[:-1])
+        text = path[-1]
+        target = self._menu_line(text)
+        current = self.highlighted_line()
+        if current is None:
+            raise AssertionError("no menu line is highlighted:\n" + self.text())
+        step = "Down" if target > current else "Up"
+        self.keys(*[step] * abs(target - current))
+        self.wait_until(lambda: self.highlighted_line() == target, what="%r highlighted" % text)
+
+    def open_menu(self, *headers):
+        """Opens the submenus of `headers` one after the other (see go_to);
+        the highlight ends on the last one's first line."""
+        for k, text in enumerate(headers):
+            self.go_to(*headers[k:k + 1])
+            before = self.menu_lines()
+            self.keys("Enter")
+            self.wait_until(lambda: self.highlighted_line() == 0 and self.menu_lines() != before,
+                            what="the submenu of %r" % text)
+
+    def _menu_line(self, text):
+        # A text longer than a line matches as much of it as the line shows.
+        shown = text[:MENU[2] - MENU[0] + 1].strip()
+
+        def matching():
+            return [i for i, l in enumerate(self.menu_lines()) if l.strip().startswith(shown)]
+        found = []
+        def one():
+            found[:] = matching()
+            return len(found) == 1
+        try:
+            wait_until(one, 2.0, what="one menu line beginning with %r" % text)
+        except AssertionError:
+            raise AssertionError("%d menu lines begin with %r:\n%s"
+                                 % (len(found), text, "\n".join(self.menu_lines())))
+        return found[0]
+
+
+def _background(coloured, column):
+    """The SGR background code (40..47, 100..107, or 49 for the default) of
+    cell `column` (from 1) of a line captured with colours."""
+    bg, x, i = 49, 0, 0
+    while i < len(coloured):
+        m = re.match(r"\x1b\[([0-9;]*)m", coloured[i:])
+        if m:
+            codes = [int(c) if c else 0 for c in m.group(1).split(";")]
+            j = 0
+            while j < len(codes):
+                c = codes[j]
+                if c == 0 or c == 49:
+                    bg = 49
+                elif 40 <= c <= 47 or 100 <= c <= 107:
+                    bg = c
+                elif c in (38, 48):  # extended colour: skip its arguments
+                    if c == 48:
+                        bg = None
+                    j += 2 if j + 1 < len(codes) and codes[j + 1] == 5 else 4
+                j += 1
+            i += m.end()
+            continue
+        x += 1
+        if x == column:
+            return bg
+        i += 1
+    return None
 
 
 def _children(pid):

@@ -65,17 +65,16 @@ class SimStation(Station):
         """The message window's lines that are not blank."""
         return [l.rstrip() for l in self.region(*MESSAGES).split("\n") if l.strip()]
 
-    def open_family(self, downs, title):
-        """From the top menu, the submenu `downs` lines down, titled `title`."""
+    def open_family(self, header):
+        """From the top menu, the submenu of the line `header`."""
         self.wait_for_text("PC-COM:            2", where=MENU)
-        self.keys(*["Down"] * downs, "Enter")
-        self.wait_for_text(title, where=MENU)
+        self.open_menu(header)
 
-    def automatic_query(self, downs, query):
-        """The submenu `downs` lines down, its bon query (`query` lines down
-        in it) switched to automatic."""
-        self.open_family(downs, "BON-Anfragen")
-        self.keys(*["Down"] * query, "Right")
+    def automatic_query(self, header):
+        """The bon query of the submenu of `header` switched to automatic."""
+        self.open_family(header)
+        self.go_to("BON-Anfragen")
+        self.keys("Right")
         self.wait_for_text("BON-Anfragen   autom", where=MENU)
 
     def capture_lines(self):

@@ -50,7 +50,8 @@ class Capture(unittest.TestCase):
                 time.sleep(0.3)  # a pause on the line: the next byte begins a new line
                 st.lsv2_call(b"0019")
                 st.wait_for_text("Keine Bonierungen", where=MESSAGES)
-                st.keys("Down", "Down", "Down", "Enter")  # VERSION-Anfragen
+                st.go_to("VERSION-Anfragen")
+                st.keys("Enter")
                 self.assertEqual(st.lsv2_take(), b"0005130001")
                 st.keys("Escape", "j")
                 self.assertEqual(st.wait_exit(), 0)

@@ -59,9 +59,8 @@ class Garno(unittest.TestCase):
         ]
         with Station(BINARY) as st:
             st.wait_for_text("PC-COM:            2", where=MENU)
-            st.keys(*["Down"] * 5, "Enter")
-            st.wait_for_text("   GARNO 4", where=MENU)
-            st.keys("Down", "Right")
+            st.go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")
+            st.keys("Right")
             st.wait_for_text("BON-Anfragen   autom", where=MENU)
 
             # The first query comes by the repeat timer.

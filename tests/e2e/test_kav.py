@@ -36,9 +36,7 @@ class KavDevice(unittest.TestCase):
     def test_records_answered_and_the_automatic_poll(self):
         with Station(BINARY) as st:
             st.wait_for_text(" MENUE ")
-            st.keys(*(["Down"] * 9 + ["Enter"]))
-            st.wait_for_text("   KAV + CHK", where=MENU)
-            st.keys(*(["Down"] * TABLE_RECORD_LINE))
+            st.go_to("KAV + Pr\u00fcfsumme", "l\u00f6sche & \u00f6ffne")
             self.highlighted(st, TABLE_RECORD_LINE, "l\u00f6sche & \u00f6ffne Ti  0")
 
             # The table record with the start values and its check byte 0x41;
@@ -59,7 +57,7 @@ class KavDevice(unittest.TestCase):
 
             # The automatic poll: each record the device sends in answer is
             # answered and followed at once by the next poll.
-            st.keys("Up")
+            st.go_to("BON-Anfragen")
             self.highlighted(st, POLL_LINE, "BON-Anfragen")
             st.keys("Right")
             st.wait_for_text("BON-Anfragen   autom", where=MENU)

@@ -24,10 +24,11 @@ class VersionQuery(unittest.TestCase):
             self.assertEqual(menu_lines(st)[1], "Baud Rate:      9600")
 
             # A parameter to survive the declined question: the baud rate.
-            st.keys("Down", "4", "8", "0", "0", "Enter")
+            st.go_to("Baud Rate")
+            st.keys("4", "8", "0", "0", "Enter")
             st.wait_for_text("Baud Rate:      4800", where=MENU)
 
-            st.keys("Down", "Down")
+            st.go_to("VERSION-Anfragen")
             st.wait_until(lambda: re.search(r"\x1b\[44mVERSION-Anfragen",
                                             st.screen(colours=True)[23]),
                           what="the version line highlighted")

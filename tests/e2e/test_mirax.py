@@ -14,7 +14,7 @@ from harness import MENU, MESSAGES, RECEIVE_MONITOR, SEND_MONITOR, Station
 
 BINARY = None
 
-# Lines of the MIRAX submenu (the ninth line of the top menu).
+# Lines of the MIRAX submenu, from its title line 0.
 QUERY, TIOPEN, CREDIT, TAGCLR = 7, 8, 9, 10
 
 # Bytes take about 1 ms each at 9600 baud; these leave room for a slow machine.
@@ -32,8 +32,7 @@ def highlighted(st, line, text):
 
 def open_submenu(st):
     st.wait_for_text("PC-COM:            2", where=MENU)
-    st.keys(*["Down"] * 8, "Enter")
-    st.wait_for_text("      MIRAX", where=MENU)
+    st.go_to("MIRAX neues Protokoll", "MIRAX")
 
 
 def monitor_lines(st, region):
@@ -44,7 +43,7 @@ class Records(unittest.TestCase):
     def test_clear_and_open_credit_and_clear_day(self):
         with Station(BINARY) as st:
             open_submenu(st)
-            st.keys(*["Down"] * TIOPEN)
+            st.go_to("l\u00f6sche & \u00f6ffne")
             highlighted(st, TIOPEN, "l\u00f6sche & \u00f6ffne Ti  0")
             st.keys("Enter")
             self.assertEqual(st.recv_exactly(7, RECORD_TIMEOUT), b"@000000")
@@ -57,7 +56,8 @@ class Records(unittest.TestCase):
                           what="the second record and its answer in the send monitor")
             self.assertIn("@000000R", monitor_lines(st, SEND_MONITOR))
 
-            st.keys("Down", "4", "2")
+            st.go_to("Credit")
+            st.keys("4", "2")
             highlighted(st, CREDIT, "Credit aufz\u00e4hlen  42")
             st.keys("Enter")
             self.assertEqual(st.recv_exactly(7, RECORD_TIMEOUT), b"K042001")
@@ -68,7 +68,7 @@ class Records(unittest.TestCase):
             self.assertEqual(st.recv_exactly(7, RECORD_TIMEOUT), b"S042001")
             st.send(b"R")
 
-            st.keys("Down")
+            st.go_to("Tag l\u00f6schen")
             highlighted(st, TAGCLR, "Tag l\u00f6schen")
             st.keys("Enter")
             self.assertEqual(st.recv_exactly(3, RECORD_TIMEOUT), b"CYZ")
@@ -82,7 +82,7 @@ class Records(unittest.TestCase):
     def test_signal_ends_the_wait_for_the_answer(self):
         with Station(BINARY, keep_pane=True) as st:
             open_submenu(st)
-            st.keys(*["Down"] * TIOPEN)
+            st.go_to("l\u00f6sche & \u00f6ffne")
             highlighted(st, TIOPEN, "l\u00f6sche & \u00f6ffne Ti  0")
             st.keys("Enter")
             self.assertEqual(st.recv_exactly(7, RECORD_TIMEOUT), b"@000000")
@@ -96,7 +96,7 @@ class AutomaticPoll(unittest.TestCase):
         records = [b"00100501230020", b"00200601240011"]
         with Station(BINARY) as st:
             open_submenu(st)
-            st.keys(*["Down"] * QUERY)
+            st.go_to("BON-Anfragen")
             highlighted(st, QUERY, "BON-Anfragen")
             st.keys("Right")
             highlighted(st, QUERY, "BON-Anfragen   autom")

@@ -156,14 +156,13 @@ class Bench(unittest.TestCase):
         return bytes(data)
 
     def open_garno(self, st):
-        """From the top menu's first line: GARNO 4 TISCH-BONS."""
-        st.keys(*["Down"] * 5, "Enter")
-        st.wait_for_text("BON-Anfragen", where=MENU)
+        """From the top menu: GARNO 4 TISCH-BONS."""
+        st.go_to("GARNO 4 TISCH-BONS", "GARNO 4")
 
     def bon_query(self, st):
-        """From the top menu's first line: GARNO 4 TISCH-BONS, BON-Anfragen."""
-        self.open_garno(st)
-        st.keys("Down", "Enter")
+        """From the top menu: GARNO 4 TISCH-BONS, BON-Anfragen."""
+        st.go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")
+        st.keys("Enter")
 
 
 class ComPortControl(Bench):
@@ -195,7 +194,8 @@ class ComPortControl(Bench):
         # Reconnected (about once a second) and the settings sent again.
         wait_until(lambda: speed(device) == termios.B19200, timeout=TIMEOUT,
                    what="19200 baud again after the restart")
-        st.keys("Down", "Enter")
+        st.go_to("BON-Anfragen")
+        st.keys("Enter")
         wait_until(lambda: len(self.sim_logged("<- 0018")) == 2, timeout=TIMEOUT,
                    what="the second bon query at the node")
         # The node's second record arrived whole: the station acknowledged it.

@@ -26,7 +26,7 @@ STOCK = [
     " Keine Bonierungen !",
 ]
 
-TISCH_BONS, ABRECHNUNGEN = 5, 4
+TISCH_BONS, ABRECHNUNGEN = "GARNO 4 TISCH-BONS", "GARNO 4 ABRECHNUNGEN"
 
 
 def amounts(text):
@@ -37,7 +37,7 @@ def amounts(text):
 class Garno(unittest.TestCase):
     def test_automatic_bon_query_fetches_the_stock_then_asks_every_two_seconds(self):
         with SimStation(BINARY, "garno") as st:
-            st.automatic_query(TISCH_BONS, 1)
+            st.automatic_query(TISCH_BONS)
             st.wait_until(lambda: st.messages() == STOCK, TIMEOUT, "the whole stock")
             st.wait_logged("no bons", count=4)
             st.keys("Left")
@@ -57,17 +57,18 @@ class Garno(unittest.TestCase):
 
     def test_reports_show_the_sums_the_node_sent(self):
         with SimStation(BINARY, "garno") as st:
-            st.open_family(ABRECHNUNGEN, "Ges.Sparten  Abr.TAG")
+            st.open_family(ABRECHNUNGEN)
             cases = [
-                # (Downs from the title, the station's first line, its number of lines)
-                (1, "Gesamt Sparten TAG:", 7),
-                (3, "Alle Kellner Sparten TAG:", 4),
-                (7, "Kellner Sparten TAG:   1", 7),
+                # (the menu line, the station's first line, its number of lines)
+                ("Ges.Sparten", "Gesamt Sparten TAG:", 7),
+                ("Alle Kellner", "Alle Kellner Sparten TAG:", 4),
+                ("Kel.Sparten", "Kellner Sparten TAG:   1", 7),
             ]
             shown = 0
-            for downs, title, count in cases:
+            for line, title, count in cases:
                 with self.subTest(title):
-                    st.keys(*["Down"] * downs, "Enter")
+                    st.go_to(line)
+                    st.keys("Enter")
                     st.wait_until(lambda: len(st.messages()) >= shown + count, TIMEOUT, title)
                     lines = st.messages()[shown:shown + count]
                     shown += count
@@ -75,11 +76,12 @@ class Garno(unittest.TestCase):
                     sent = st.wait_logged("-> 01054")[-1]
                     # Every amount the node sent, summed where the station sums.
                     self.assertEqual(sum((amounts(l) for l in lines[1:]), []), amounts(sent))
-                    st.keys(*["Up"] * downs)
             # Deleted, the department totals come back as zeros.
-            st.keys("Down", "Down", "Enter")
+            st.go_to("L\u00f6sche Sparten")
+            st.keys("Enter")
             st.wait_logged("<- 000642  delete the department totals, day")
-            st.keys("Up", "Enter")
+            st.go_to("Ges.Sparten")
+            st.keys("Enter")
             st.wait_until(lambda: len(st.messages()) >= shown + 7, TIMEOUT, "the report again")
             self.assertEqual(st.messages()[shown + 1],
                              "Summe:       0,00      0,00      0,00      0,00")

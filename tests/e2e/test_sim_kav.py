@@ -10,7 +10,7 @@ from sim_station import TIMEOUT, SimStation
 
 BINARY = None
 
-KAV, QUERY = 9, 7
+KAV = "KAV + Pr\u00fcfsumme"
 
 RECORDS = [
     "KAV: Tisch anlegen  Tisch  12, Kel  3",
@@ -27,7 +27,7 @@ RECORDS = [
 class Kav(unittest.TestCase):
     def test_automatic_poll_with_every_third_check_wrong(self):
         with SimStation(BINARY, "kav --bad-check 3") as st:
-            st.automatic_query(KAV, QUERY)
+            st.automatic_query(KAV)
             st.wait_until(lambda: len(st.messages()) >= len(RECORDS), TIMEOUT, "eight records")
             st.wait_logged("no record left", count=2)
             st.keys("Left")
@@ -38,10 +38,12 @@ class Kav(unittest.TestCase):
 
     def test_the_stations_records_pass_the_devices_check(self):
         with SimStation(BINARY, "kav") as st:
-            st.open_family(KAV, "BON-Anfragen")
-            st.keys(*["Down"] * (QUERY + 1), "Enter")
+            st.open_family(KAV)
+            st.go_to("l\u00f6sche & \u00f6ffne")
+            st.keys("Enter")
             st.wait_logged("<- @000001  table record: table 0, waiter 1, check 41 right")
-            st.keys("Down", "Enter")  # credit mode 0: quantity and article
+            st.go_to("Credit")
+            st.keys("Enter")  # credit mode 0: quantity and article
             st.wait_logged("<- K00010001  credit count-up: quantity 1, PLU 1, check 4B right")
             st.keys("Right", "Enter")  # mode 1: the article alone
             st.wait_logged("<- K0001  credit count-up: PLU 1, check 4A right")

@@ -10,7 +10,7 @@ from sim_station import TIMEOUT, SimStation
 
 BINARY = None
 
-MIRAX, QUERY = 8, 7
+MIRAX = "MIRAX neues Protokoll"
 
 RECORDS = [
     "MIRAX: Bon    Kel.  1, Tisch   5, Plu  123, Stk   2",
@@ -23,7 +23,7 @@ RECORDS = [
 class Mirax(unittest.TestCase):
     def test_automatic_poll_fetches_the_records_then_polls_every_two_seconds(self):
         with SimStation(BINARY, "mirax") as st:
-            st.automatic_query(MIRAX, QUERY)
+            st.automatic_query(MIRAX)
             st.wait_until(lambda: st.messages() == RECORDS, TIMEOUT, "the four records")
             st.wait_logged("-> F  no bon record left", count=3)
             st.keys("Left")
@@ -39,17 +39,20 @@ class Mirax(unittest.TestCase):
 
     def test_clear_and_open_gets_an_answer_between_its_records(self):
         with SimStation(BINARY, "mirax") as st:
-            st.open_family(MIRAX, "BON-Anfragen")
-            st.keys(*["Down"] * (QUERY + 1), "Enter")
+            st.open_family(MIRAX)
+            st.go_to("l\u00f6sche & \u00f6ffne")
+            st.keys("Enter")
             st.wait_logged("<- @000001  table record: open table 0 for waiter 1")
             acks = st.wait_logged("-> R  acknowledgement", count=2)
             texts = [t for _, t in st.log()]
             first = texts.index("<- @000000  table record: clear table 0")
             self.assertEqual(texts[first + 1], "-> R  acknowledgement")
             self.assertEqual(len(acks), 2)
-            st.keys("Down", "Enter")  # a credit
+            st.go_to("Credit")
+            st.keys("Enter")  # a credit
             st.wait_logged("<- K001001  credit count-up: count 1, waiter 1")
-            st.keys("Down", "Enter")  # the day cleared
+            st.go_to("Tag l\u00f6schen")
+            st.keys("Enter")  # the day cleared
             st.wait_logged("<- CYZ  clear the day")
             st.wait_logged("-> R  acknowledgement", count=4)
 

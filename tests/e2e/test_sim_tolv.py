@@ -11,7 +11,7 @@ from sim_station import TIMEOUT, SimStation
 
 BINARY = None
 
-TOLV_600 = 7
+TOLV_600 = "TOLV 600 Test"
 
 
 class Tolv(unittest.TestCase):
@@ -39,10 +39,12 @@ class Tolv(unittest.TestCase):
 
     def test_tolv600_takes_the_credit_and_the_clears(self):
         with SimStation(BINARY, "tolv600") as st:
-            st.open_family(TOLV_600, "Credit aufz\u00e4hlen")
-            st.keys(*["Down"] * 7, "Enter")  # the credit line
+            st.open_family(TOLV_600)
+            st.go_to("Credit")
+            st.keys("Enter")
             st.wait_logged("<- 55405540DE060101000100  credit count-up: waiter 1, PLU 1, quantity 1")
-            st.keys("Down", "Enter")  # the clear line, the day
+            st.go_to("L\u00f6sche gesamt")
+            st.keys("Enter")  # the day
             st.wait_logged("<- 55405540940100  clear the day's totals")
             st.keys("Right", "Enter")
             st.wait_logged("<- 55405540940180  clear the month's totals")

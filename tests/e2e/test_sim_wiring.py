@@ -82,7 +82,8 @@ class Wiring(unittest.TestCase):
             # Without a log the simulator's lines go nowhere, not into the screen.
             with Station(BINARY, ["--com2", "sim:garno"], com2=False) as st:
                 st.wait_for_text("PC-COM:            2", where=MENU)
-                st.keys("Down", "Down", "Down", "Enter")  # VERSION-Anfragen
+                st.go_to("VERSION-Anfragen")
+                st.keys("Enter")
                 st.wait_for_text("Version: GARNO-4 SIMUL. V1.00 Knoten: 1 Anz.: 1",
                                  where=MESSAGES)
                 time.sleep(0.3)
@@ -96,9 +97,8 @@ class Wiring(unittest.TestCase):
             os.kill(child, signal.SIGKILL)
             wait_until(lambda: gone(child), timeout=5, what="the simulator to be gone")
             # A request goes out into the silent line; a key ends its wait.
-            st.keys(*["Down"] * 5, "Enter")
-            st.wait_for_text("   GARNO 4", where=MENU)
-            st.keys("Down", "Enter")
+            st.go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")
+            st.keys("Enter")
             time.sleep(0.5)
             st.keys("Down")
             st.wait_for_text("BON-Senden", where=MENU)

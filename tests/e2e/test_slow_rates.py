@@ -32,9 +32,8 @@ def query_bons(st):
     """The station sends the bon query "0018" once; returns once the STX of
     its block is here. A quiet line takes its first character at once, so
     the wait at rate 1 is one character time for the peer's "0"."""
-    st.keys("Home", *["Down"] * 5, "Enter")
-    st.wait_for_text("   GARNO 4", where=MENU)
-    st.keys("Down", "Enter")
+    st.go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")
+    st.keys("Enter")
     st.recv_until(ENQ, timeout=10)
     st.send(DLE + b"0")
     st.recv_until(STX, timeout=20)

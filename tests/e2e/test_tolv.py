@@ -55,9 +55,7 @@ class Tolv(unittest.TestCase):
         self.assertEqual(st.drain(), b"")
 
     def tolv600_from_the_menu(self, st):
-        st.keys(*["Down"] * 7, "Enter")
-        st.wait_for_text("  TOLV 600", where=MENU)
-        st.keys(*["Down"] * 7)
+        st.go_to("TOLV 600 Test", "Credit")
         st.wait_for_text("Credit aufz\u00e4hlen   1", where=MENU)
         self.assertEqual(st.drain(), b"")
 
@@ -65,7 +63,8 @@ class Tolv(unittest.TestCase):
         st.keys("Enter")
         take_exactly(self, st, b"55405540DE060101000100")
 
-        st.keys("Down", "Enter")
+        st.go_to("L\u00f6sche gesamt")
+        st.keys("Enter")
         take_exactly(self, st, b"55405540940100")
         st.keys("Left")
         st.wait_for_text("L\u00f6sche gesamt    MON", where=MENU)

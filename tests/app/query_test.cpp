@@ -11,6 +11,8 @@ namespace {
 
 using namespace stationtest;
 
+// The request lines of ui/query: the version query of the top menu and the bon
+// query lines of GARNO 4, MIRAX and KAV, which share one automatic mode.
 class AnfrageTest : public Station {};
 
 const int kVersionLine = menupath::line({"VERSION-Anfragen"});
