@@ -11,7 +11,7 @@ from sim_station import TIMEOUT, SimStation
 
 BINARY = None
 
-TISCH_BONS, KAV, KAV_QUERY = 5, 9, 7
+TISCH_BONS, KAV = "GARNO 4 TISCH-BONS", "KAV + Pr\u00fcfsumme"
 
 
 def text_journal_lines(written):
@@ -36,7 +36,7 @@ def text_messages(events):
 
 
 class Journal(unittest.TestCase):
-    def run_station(self, spec, downs, query, fmt, enough):
+    def run_station(self, spec, header, fmt, enough):
         """The family's bon query in automatic mode until `enough`(station),
         then the program ended with J; the screen's message lines by then and
         the journal's text."""
@@ -44,7 +44,7 @@ class Journal(unittest.TestCase):
         journal = os.path.join(st.sim_dir, "journal")
         st.args += ["--journal", journal, "--journal-format", fmt]
         with st:
-            st.automatic_query(downs, query)
+            st.automatic_query(header)
             st.wait_until(lambda: enough(st), TIMEOUT, "the device's stock")
             st.keys("Left")
             shown = st.messages()
@@ -57,7 +57,7 @@ class Journal(unittest.TestCase):
 
     def test_garno_as_text(self):
         shown, written = self.run_station(
-            "garno", TISCH_BONS, 1, "text",
+            "garno", TISCH_BONS, "text",
             lambda st: "Keine Bonierungen" in "".join(st.messages()))
         head, events = text_journal_lines(written)
         self.assertRegex(head, r"^# pruefplatz \S+.* journal, started "
@@ -80,7 +80,7 @@ class Journal(unittest.TestCase):
 
     def test_kav_with_bad_checks_as_json_lines(self):
         shown, written = self.run_station(
-            "kav --bad-check 3", KAV, KAV_QUERY, "jsonl",
+            "kav --bad-check 3", KAV, "jsonl",
             lambda st: len(st.messages()) >= 8)
         lines = [json.loads(l) for l in written.splitlines()]
         self.assertEqual(lines[0]["kind"], "start")
