@@ -9,6 +9,8 @@ namespace {
 
 // Stray bytes are noted once the line has been quiet this long.
 constexpr Millis kStrayQuiet = 200;
+// A stream of stray bytes without a pause is noted in pieces of this many.
+constexpr std::size_t kStrayMost = 1024;
 
 }  // namespace
 
@@ -29,6 +31,7 @@ void Link::receive(std::uint8_t byte, Millis now) {
       } else {
         stray_.push_back(c);
         stray_at_ = now;
+        if (stray_.size() >= kStrayMost) flush_stray();
       }
       break;
     case State::BidSent:

@@ -7,6 +7,7 @@ import os
 import re
 import stat
 import tempfile
+import threading
 import time
 import unittest
 
@@ -125,6 +126,30 @@ class Capture(unittest.TestCase):
         self.assertTrue(lines[0].startswith("# line capture"), lines[0])
         received = "".join(l.rsplit("|", 2)[1] for l in lines[1:] if " RX " in l)
         self.assertEqual(received, "x" * 2000 + "END" + "y" * 2000 + "TWO")
+
+    def test_a_stream_without_pauses_reaches_the_file_while_it_lasts(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "line.txt")
+            with Station(BINARY, ["--capture", path]) as st:
+                st.wait_for_text("PC-COM:            2", where=MENU)
+                st.set_baud(harness.FULL_SPEED)
+                sender = threading.Thread(target=st.send, args=(b"x" * 40000 + b"END",))
+                sender.start()  # about 3.5 s on the line, without a pause
+                try:
+                    def captured():
+                        with open(path) as f:
+                            return sum(1 for l in f if " RX " in l and l[0] != "#") >= 20
+                    harness.wait_until(captured, timeout=3, what="capture lines during the stream")
+                    self.assertNotIn("xEND", st.text())  # the stream still goes on
+                finally:
+                    sender.join()
+                st.wait_for_text("xEND")
+                st.keys("Escape", "j")
+                self.assertEqual(st.wait_exit(), 0)
+            with open(path) as f:
+                runs = [l.rsplit("|", 2)[1] for l in f if " RX " in l and l[0] != "#"]
+        self.assertLessEqual(max(len(r) for r in runs), 64)
+        self.assertEqual("".join(runs), "x" * 40000 + "END")
 
 
 if __name__ == "__main__":

@@ -221,6 +221,36 @@ class Program(unittest.TestCase):
             os.close(out_read)
         self.assertIn(b"<- 0018  bon query\n", log)
 
+    def test_an_unpaced_flood_is_captured_as_it_comes_in_flat_memory(self):
+        link, capture = self.path("garno"), self.path("capture.txt")
+        p = self.start("garno", "pty:" + link, "--capture", capture, "--quiet")
+        wait_until(lambda: os.path.realpath(link).startswith("/dev/pts/"), what="the link")
+        fd = os.open(link, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(fd)
+
+        def rss_kb():
+            with open("/proc/%d/status" % p.pid) as f:
+                return int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+
+        chunk = b"x" * 4096
+        sent, first = 0, None
+        try:
+            deadline = time.monotonic() + 4
+            while time.monotonic() < deadline:
+                os.write(fd, chunk)
+                sent += len(chunk)
+                if first is None and sent >= 1 << 20:
+                    first = rss_kb()
+            size_during = os.path.getsize(capture)
+            last = rss_kb()
+        finally:
+            os.close(fd)
+        p.send_signal(signal.SIGTERM)
+        p.wait(5)
+        self.assertGreater(sent, 4 << 20)
+        self.assertGreater(size_during, sent)  # each byte takes more than one in the file
+        self.assertLess(last - first, 16 * 1024, "KB grown while %d bytes came" % sent)
+
     def test_a_device_path_quiet_and_the_end_when_the_other_side_closes(self):
         master, slave = os.openpty()
         try:

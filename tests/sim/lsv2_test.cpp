@@ -183,5 +183,19 @@ TEST(Lsv2Link, DeadlineIsTheNextThingToDo) {
   EXPECT_EQ(link.deadline(), 150 + 1000 + 24);
 }
 
+// Stray bytes without a pause are noted in pieces as they come, not kept
+// until the stream ends.
+TEST(Lsv2Link, AStrayStreamIsNotedWhileItLasts) {
+  std::vector<std::string> notes;
+  Log log([&notes](const std::string& line) { notes.push_back(line); });
+  Recorder events;
+  std::string out;
+  Link link(out, events, log, Timing{});
+  for (int i = 0; i < 100000; ++i) link.receive('x', i / 100);
+  ASSERT_GE(notes.size(), 10u);
+  EXPECT_EQ(notes[0].rfind("   outside any exchange: xxx", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("(1024 characters)"), std::string::npos) << notes[0];
+}
+
 }  // namespace
 }  // namespace sim::lsv2
