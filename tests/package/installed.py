@@ -41,7 +41,7 @@ class Package(unittest.TestCase):
                                  "usr/share/man/man1/%s.1.gz" % name)
                      if os.path.isfile(installed(p))]
             self.assertTrue(pages, name + "(1)")
-        for doc in ("README.md", "hardware.md", "menu.md", "glossary.md"):
+        for doc in ("README.md", "hardware.md", "menu.md", "glossary.md", "examples/capture.txt"):
             self.assertTrue(os.path.isfile(installed("usr/share/doc/pruefplatz/" + doc)), doc)
         # Found by dpkg-shlibdeps from what the programs link.
         depends = field("Depends")
