@@ -1,7 +1,7 @@
 // Program entry on the real host: the emulated PC wired to the terminal,
 // the serial devices or pseudo-terminals named on the command line, the
 // wall clock and the idle wait.
-#include "app/main.h"
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/main.h"
+#include "plan/session.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/file_writer.h"
 #include "platform/host/capture_line.h"
@@ -110,6 +112,14 @@ int main(int argc, char** argv) {
   platform::reset_machine();
   Wiring wiring;
 
+  // A plan that cannot run ends the program before anything is sent.
+  plan::Session plan;
+  const bool planned = !options.plan.empty();
+  if (planned && !plan.load(options.plan, options.report, error)) {
+    std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+    return 2;
+  }
+
   // One log for all simulated devices, begun afresh.
   std::unique_ptr<host::SimLog> sim_log;
   if (!options.sim_log.empty() && !(sim_log = host::SimLog::open(options.sim_log, error))) {
@@ -143,12 +153,13 @@ int main(int argc, char** argv) {
     if (!line && !error.empty()) {
       if (host::termination_signal()) return 0;  // asked to stop while it opened
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
-      return 1;
+      return planned ? 2 : 1;
     }
     if (line && capture) {
       line = std::make_unique<host::CaptureLine>(std::move(line), capture,
                                                  "COM" + std::to_string(com));
     }
+    if (planned) line = plan.wrap(com, std::move(line));
     platform::attach_line(com, std::move(line));
   }
 
@@ -189,6 +200,7 @@ int main(int argc, char** argv) {
   platform::set_idler(&idler);
   platform::set_key_source(terminal.get());
   platform::set_display(terminal.get());
+  if (planned) plan.start(terminal.get(), &idler, terminal && isatty(STDOUT_FILENO) != 0);
 
   try {
     app::main();
@@ -209,5 +221,5 @@ int main(int argc, char** argv) {
   platform::set_display(nullptr);
   platform::set_key_source(nullptr);
   terminal.reset();
-  return 0;
+  return planned ? plan.end() : 0;
 }

@@ -100,6 +100,8 @@ void set_clock(Clock* clock) {
 }
 
 void set_idler(Idler* idler) { m().waiter.set_idler(idler); }
+KeySource* key_source() { return m().waiter.key_source(); }
+Idler* idler() { return m().waiter.idler(); }
 
 int wait_fds(int* fds, int max) {
   WaitSet set;

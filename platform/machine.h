@@ -30,6 +30,10 @@ void set_key_source(KeySource* keys);
 void set_display(Display* display);
 void set_clock(Clock* clock);
 void set_idler(Idler* idler);
+// What the keys and the idle wait are wired to now, for a wrapper to go
+// in front of them.
+KeySource* key_source();
+Idler* idler();
 
 // File descriptors a wait watches: the keys while a key can be taken, a
 // line while its queue is empty and its receiver free.

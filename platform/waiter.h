@@ -15,6 +15,7 @@ class Waiter {
   void set_key_source(KeySource* keys);
   KeySource* key_source() const { return keys_; }
   void set_idler(Idler* idler) { idler_ = idler; }
+  Idler* idler() const { return idler_; }
 
   // Takes a key from the source into the keyboard when that is empty: at
   // every call for a source without a descriptor, else when a wait saw it

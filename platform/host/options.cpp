@@ -126,6 +126,8 @@ const ValueOption kValueOptions[] = {
     {"--capture", &Options::capture},
     {"--journal", &Options::journal},
     {"--journal-format", &Options::journal_format, "text or jsonl", false},
+    {"--plan", &Options::plan},
+    {"--report", &Options::report},
 };
 
 const ValueOption* value_option(std::string_view arg) {
@@ -293,6 +295,10 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "'--journal -' writes to standard output, which needs --headless";
     return false;
   }
+  if (!options.report.empty() && options.plan.empty()) {
+    error = "option '--report' needs a plan (--plan FILE)";
+    return false;
+  }
   for (int a = 1; a <= 4; ++a) {
     for (int b = a + 1; b <= 4; ++b) {
       if (same_place(a, options.com[static_cast<std::size_t>(a - 1)], b,
@@ -308,6 +314,7 @@ std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
          "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
          "                  [--journal-format text|jsonl] [--headless]\n"
+         "                  [--plan FILE [--report FILE]]\n"
          "       pruefplatz --list-ports | --version | --help\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
@@ -373,6 +380,10 @@ std::string usage_text() {
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT\n"
          "  --list-ports    list the serial devices of this machine\n"
+         "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
+         "                  a line per step, exit status 0 all passed, 1 a step\n"
+         "                  failed or the run was ended, 2 the plan cannot run\n"
+         "  --report FILE   the plan's steps as JUnit XML\n"
          "  --version       show the version\n"
          "  -h, --help      show this text\n";
 }

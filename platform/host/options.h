@@ -27,6 +27,8 @@ struct Options {
   std::string journal;                  // the journal file, "-" standard output; empty: none
   std::string journal_format = "text";  // or "jsonl"
   bool headless = false;                // no terminal: keys only from what drives the station
+  std::string plan;                     // a test plan to run; empty: none
+  std::string report;                   // where the plan's JUnit report goes; empty: nowhere
   bool help = false;
   bool version = false;
   bool list_ports = false;

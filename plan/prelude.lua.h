@@ -1,0 +1,231 @@
+// The plan's own functions, written in Lua over the runner's primitives
+// (the table P, which the plan never sees).
+#pragma once
+
+namespace plan {
+
+inline constexpr const char* kPrelude = R"lua(
+local P = ...
+local find, format, concat, pack, unpack = string.find, string.format, table.concat,
+    table.pack, table.unpack
+
+local KEYS = {
+  Enter = 13, Esc = 27, Tab = 9, Backspace = 8, Space = 32,
+  Home = 0x147, Up = 0x148, PgUp = 0x149, Left = 0x14B, Right = 0x14D,
+  End = 0x14F, Down = 0x150, PgDn = 0x151, ["Alt+1"] = 0x178,
+}
+
+local function failure(message) return {failure = message} end
+function fail(message) error(failure(tostring(message)), 0) end
+function check(condition, message)
+  if not condition then fail(message or "check failed") end
+  return condition
+end
+
+function print(...)
+  local t = pack(...)
+  for i = 1, t.n do t[i] = tostring(t[i]) end
+  P.out(concat(t, "\t"))
+end
+
+-- A key name ("Enter", "Down", "Alt+1") or a one-character string.
+local function code_of(name)
+  if type(name) == "number" then return name end
+  local code = KEYS[name]
+  if code then return code end
+  if type(name) == "string" and #name == 1 then return name:byte() end
+  P.error(format("press: no key called %q", tostring(name)))
+end
+
+function press(...)
+  local codes = {}
+  for i, name in ipairs({...}) do codes[i] = code_of(name) end
+  P.keys(unpack(codes))
+end
+
+function press_n(name, n) for _ = 1, n do press(name) end end
+
+function sleep(seconds)
+  local deadline = P.now() + seconds * 1000
+  while P.now() < deadline do P.yield(deadline) end
+end
+
+-- Waits until find_it() gives something, or fails after `seconds` with
+-- what was expected and what showed instead.
+local function wait_for(find_it, seconds, expected, showed)
+  local deadline = P.now() + (seconds or 5) * 1000
+  while true do
+    local r = pack(find_it())
+    if r[1] ~= nil then return unpack(r, 1, r.n) end
+    if P.now() >= deadline then
+      fail(format("expected %s within %g s; %s", expected, seconds or 5, showed()))
+    end
+    P.yield(deadline)
+  end
+end
+
+-- Each kind of wait looks at what came after the plan's last key, past what
+-- it matched before.
+local matched = {}
+local function find_event(kinds, pattern, code)
+  local mark = P.mark()
+  local from = matched[kinds]
+  if not from or from.mark ~= mark then from = {mark = mark, i = mark} end
+  for i = from.i + 1, P.count() do
+    local kind, text, c, meaning, port = P.event(i)
+    if kinds[kind] and (pattern == nil or find(text, pattern)) and (code == nil or c == code) then
+      matched[kinds] = {mark = mark, i = i}
+      return text, c, meaning, port
+    end
+  end
+end
+
+local function heard(kinds)
+  local shown = {}
+  for i = 1, P.count() do
+    local kind, text, c, meaning = P.event(i)
+    if kinds[kind] then
+      shown[#shown + 1] = format("%s %s (%d%s)", kind, text, c, meaning ~= "" and ": " .. meaning or "")
+    end
+  end
+  if #shown == 0 then return "the line showed nothing" end
+  local from = math.max(1, #shown - 4)
+  return "the line showed:\n" .. concat(shown, "\n", from)
+end
+
+local function window_showed(name)
+  return function()
+    local text = P.screen(name):gsub("%s+$", "")
+    if text == "" then return format("the window %s showed nothing", name) end
+    return format("the window %s showed:\n%s", name, text)
+  end
+end
+
+local MESSAGE = {message = true}
+local SENT = {["lsv2-sent"] = true, ["record-sent"] = true}
+local RECEIVED = {["lsv2-received"] = true, ["record-received"] = true}
+local EXCHANGE = {["lsv2-sent"] = true, ["record-sent"] = true,
+                  ["lsv2-received"] = true, ["record-received"] = true}
+
+function wait_message(pattern, seconds)
+  return (wait_for(function() return find_event(MESSAGE, pattern) end, seconds,
+                  format("a message line matching %q", pattern), window_showed("MELDUNG")))
+end
+
+function wait_sent(pattern, seconds)
+  return wait_for(function() return find_event(SENT, pattern) end, seconds,
+                  format("a sent text matching %q", pattern), function() return heard(EXCHANGE) end)
+end
+
+function wait_received(pattern, seconds)
+  return wait_for(function() return find_event(RECEIVED, pattern) end, seconds,
+                  format("a received text matching %q", pattern),
+                  function() return heard(EXCHANGE) end)
+end
+
+function wait_code(code, seconds)
+  local text, c, meaning = wait_for(function() return find_event(EXCHANGE, nil, code) end,
+                                    seconds, format("an exchange with result code %d", code),
+                                    function() return heard(EXCHANGE) end)
+  return meaning, text
+end
+
+-- The screen or one window as text, a line per row.
+function screen(name) return P.screen(name) end
+
+function wait_screen(pattern, seconds, name)
+  return wait_for(function()
+    for line in (P.screen(name) .. "\n"):gmatch("(.-)\n") do
+      if find(line, pattern) then return line end
+    end
+  end, seconds, format("%q on the screen", pattern), window_showed(name or "screen"))
+end
+
+-- What waits look at begins after what was heard so far.
+function forget() P.set_mark(P.count()) end
+
+function result(port)
+  local r = {}
+  for i = P.count(), 1, -1 do
+    local kind, text, c, meaning = P.event(i)
+    if EXCHANGE[kind] then
+      r.kind, r.text, r.code, r.meaning = kind, text, c, meaning
+      break
+    end
+  end
+  r.bid_ms, r.ack_ms, r.answer_ms = P.timing(port)
+  return r
+end
+
+function fault(kind, options)
+  options = options or {}
+  P.fault(kind, options.count or 1, options.ms or 0, options.at or 1, options.port or 0)
+end
+
+local function trimmed(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
+
+local function line_of(lines, text, what)
+  for i, l in ipairs(lines) do if trimmed(l) == text then return i end end
+  for i, l in ipairs(lines) do
+    if l:sub(1, #text) == text or trimmed(l):sub(1, #text) == text then return i end
+  end
+  local names = {}
+  for _, l in ipairs(lines) do
+    local t = trimmed(l)
+    if t ~= "" and not find(t, "^\u{2500}+$") then names[#names + 1] = format("%q", t) end
+  end
+  P.error(format("%s: no line %q in this menu; it has %s", what, text, concat(names, ", ")))
+end
+
+local function go_to(index)
+  local _, current, lines = P.menu()
+  local n = #lines
+  local down = (index - current) % n
+  if down <= n - down then press_n("Down", down) else press_n("Up", n - down) end
+end
+
+-- Goes from the top menu through each submenu to the last text's line;
+-- a last text that heads a submenu opens it too.
+function menu(...)
+  local path = {...}
+  while not P.menu() do press("Esc") end
+  for i, text in ipairs(path) do
+    local _, _, lines, _, opens = P.menu()
+    local index = line_of(lines, text, "menu")
+    go_to(index)
+    if opens[index] then
+      press("Enter")
+    elseif i < #path then
+      P.error(format("menu: %q opens no submenu", text))
+    end
+  end
+end
+
+-- Puts a value into a number line of the menu shown.
+function number(label, value)
+  local _, _, lines = P.menu()
+  go_to(line_of(lines, label, "number"))
+  press("-")
+  for digit in tostring(math.tointeger(value) or value):gmatch("%d") do press(digit) end
+  press("Enter")
+  local _, current, now = P.menu()
+  return trimmed(now[current])
+end
+
+local in_step = false
+function step(name, fn, options)
+  if in_step then P.error("step: a step inside a step") end
+  in_step = true
+  P.step_begin(name)
+  local ok, err = pcall(fn)
+  in_step = false
+  local rethrow = P.step_end(ok, err)
+  if rethrow ~= nil then error(rethrow, 0) end
+  if not ok and options and options.stop then
+    error({abort = format("step %q failed", name)}, 0)
+  end
+  return ok
+end
+)lua";
+
+}  // namespace plan

@@ -1,0 +1,95 @@
+#include "plan/report.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace plan {
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+std::string seconds(double s) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f", s);
+  return b;
+}
+
+}  // namespace
+
+std::string junit_xml(const Runner& runner) {
+  int failures = 0;
+  for (const StepResult& s : runner.steps()) failures += s.passed ? 0 : 1;
+  const bool cannot_run = runner.status() == Status::kCannotRun;
+  // A run that stopped early counts as one more failure: the steps it never
+  // reached are not there to fail.
+  const bool stopped = !runner.aborted().empty();
+  const std::string suite = std::filesystem::path(runner.name()).stem().string();
+
+  tinyxml2::XMLPrinter xml;
+  xml.PushHeader(false, true);
+  xml.OpenElement("testsuites");
+  xml.OpenElement("testsuite");
+  xml.PushAttribute("name", suite.c_str());
+  xml.PushAttribute("tests", static_cast<int>(runner.steps().size()) + (cannot_run || stopped));
+  xml.PushAttribute("failures", failures + (stopped ? 1 : 0));
+  xml.PushAttribute("errors", cannot_run ? 1 : 0);
+  xml.PushAttribute("time", seconds(runner.seconds()).c_str());
+  for (const StepResult& s : runner.steps()) {
+    xml.OpenElement("testcase");
+    xml.PushAttribute("name", s.name.c_str());
+    xml.PushAttribute("classname", suite.c_str());
+    xml.PushAttribute("time", seconds(s.seconds).c_str());
+    if (!s.passed) {
+      xml.OpenElement("failure");
+      xml.PushAttribute("message", s.message.substr(0, s.message.find('\n')).c_str());
+      xml.PushText(s.message.c_str());
+      xml.CloseElement();
+    }
+    if (!s.journal.empty()) {
+      xml.OpenElement("system-out");
+      xml.PushText(joined(s.journal).c_str());
+      xml.CloseElement();
+    }
+    xml.CloseElement();
+  }
+  if (cannot_run || stopped) {
+    xml.OpenElement("testcase");
+    xml.PushAttribute("name", cannot_run ? "plan" : "run to the end");
+    xml.PushAttribute("classname", suite.c_str());
+    xml.OpenElement(cannot_run ? "error" : "failure");
+    const std::string& why = cannot_run ? runner.error() : runner.aborted();
+    xml.PushAttribute("message", why.c_str());
+    xml.PushText(why.c_str());
+    xml.CloseElement();
+    xml.CloseElement();
+  }
+  xml.CloseElement();
+  xml.CloseElement();
+  return xml.CStr();
+}
+
+bool write_junit(const std::string& path, const Runner& runner, std::string& error) {
+  const std::string text = junit_xml(runner);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !ok) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace plan

@@ -1,0 +1,127 @@
+// A test plan in Lua: a coroutine resumed at the station's waits. It gives
+// keys to the keyboard, reads the screen and what the station reports, arms
+// faults on the lines, and keeps a verdict per step. The station does not
+// know it is driven: the plan stands between the machine and its key source
+// and idler.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/events.h"
+
+struct lua_State;
+
+namespace platform::host {
+class FaultLine;
+}
+
+namespace plan {
+
+// One thing the station reported, as the plan sees it (UTF-8).
+struct Heard {
+  std::int64_t ms = 0;  // since the plan began
+  platform::events::Kind kind = platform::events::Kind::kMessage;
+  int port = 0;
+  std::string text;
+  int code = 0;
+  std::string meaning;
+};
+std::string journal_line(const Heard& h);
+
+struct StepResult {
+  std::string name;
+  bool passed = false;
+  double seconds = 0;
+  std::string message;               // why it failed
+  std::vector<std::string> journal;  // what was heard during the step
+};
+
+enum class Status { kPassed = 0, kFailed = 1, kCannotRun = 2 };
+
+class Runner : public platform::events::Listener {
+ public:
+  struct Hooks {
+    std::function<std::int64_t()> now_ms;         // monotonic
+    std::function<void(const std::string&)> out;  // a line of output, without '\n'
+    // The fault-making line of a port, or null.
+    std::function<platform::host::FaultLine*(int com)> fault_line;
+  };
+
+  explicit Runner(Hooks hooks);
+  ~Runner() override;
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Compiles the plan (nothing runs yet); false with file and line on a
+  // syntax error or a file that cannot be read.
+  bool load_file(const std::string& path, std::string& error);
+  bool load_text(const std::string& text, const std::string& name, std::string& error);
+
+  // Stand between the machine and what it was wired to (either may be null).
+  void wire(platform::KeySource* keys, platform::Idler* idler);
+  platform::KeySource* keys();
+  platform::Idler* idler();
+
+  // A station wait: resumes the plan if what it waits for may have come.
+  void at_wait(bool idle);
+  // The run ends from outside (the user's Esc or J, the station ending).
+  void abort(const std::string& why);
+
+  bool done() const { return state_ == State::kDone; }
+  Status status() const;
+  const std::vector<StepResult>& steps() const { return steps_; }
+  const std::string& error() const { return error_; }  // kCannotRun: why
+  const std::string& aborted() const { return aborted_; }
+  const std::string& name() const { return name_; }
+  double seconds() const;
+  // Called when the run has ended (the program then ends the station).
+  std::function<void()> on_done;
+
+  void heard(const platform::events::Event& event) override;
+
+  // For the Lua functions.
+  struct Api;
+
+ private:
+  class Keys;
+  class Idle;
+  enum class State { kEmpty, kLoaded, kYielded, kDone };
+
+  void resume();
+  void finish();
+  bool next_key(int& code);
+  bool has_keys() const { return !queue_.empty(); }
+  std::int64_t elapsed() const;
+
+  Hooks hooks_;
+  lua_State* L_ = nullptr;
+  lua_State* co_ = nullptr;
+  State state_ = State::kEmpty;
+  bool resuming_ = false;
+  std::string name_;
+  std::int64_t start_ms_ = -1;
+
+  std::unique_ptr<Keys> keys_;
+  std::unique_ptr<Idle> idler_;
+
+  std::vector<int> queue_;  // keys for the station, first at the front
+  std::size_t queue_head_ = 0;
+  bool keys_taken_ = false;     // the last key went out: resume at the next wait
+  std::int64_t deadline_ = -1;  // resume by then at the latest; -1 none
+  std::size_t seen_ = 0;        // events heard when last resumed
+
+  std::vector<Heard> heard_;
+  std::size_t cursor_ = 0;  // waits look at heard_[cursor_..]
+
+  bool in_step_ = false;
+  std::int64_t step_start_ = 0;
+  std::size_t step_heard_ = 0;
+  std::vector<StepResult> steps_;
+  std::string error_, aborted_;
+};
+
+}  // namespace plan
