@@ -181,6 +181,23 @@ void poll_keys() {
 
 void key_seen() { m().waiter.key_seen(); }
 
+namespace {
+
+// Behind the line, as the clock was when last read: the next byte is taken
+// at once, at the first poll that finds nothing, instead of after a second.
+bool catch_up_at_once() {
+  WireClock& wire = m().wire;
+  if (!wire.paced()) return false;
+  const Due due = wire.due(m().uarts);
+  if (!due.any || !wire.seen_past(due.first)) return false;
+  advance_wire(due.first);
+  present_throttled();
+  pump_devices();
+  return true;
+}
+
+}  // namespace
+
 void empty_poll() {
   if (m().waiter.second_empty_poll(activity_mark())) {
     idle_wait();
@@ -189,7 +206,7 @@ void empty_poll() {
     m().waiter.empty_poll_done(activity_mark());
     return;
   }
-  present_throttled();
+  if (!catch_up_at_once()) present_throttled();
 }
 
 void present_throttled() { m().presenter.present_throttled(m().wire); }

@@ -46,7 +46,9 @@ class WireClock {
   std::int64_t fine_now();
   // The fine clock as last read when that is past `t` already (the machine
   // is catching up), else read now.
-  std::int64_t fine_now_past(std::int64_t t) { return t <= clock_seen_ ? clock_seen_ : fine_now(); }
+  std::int64_t fine_now_past(std::int64_t t) { return seen_past(t) ? clock_seen_ : fine_now(); }
+  // The fine clock was at `t` or later when last read.
+  bool seen_past(std::int64_t t) const { return t <= clock_seen_; }
   // For frames and key polls: read once per keyboard call and once after
   // each wait, since a call takes microseconds.
   std::int64_t coarse_now();
