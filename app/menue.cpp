@@ -171,13 +171,9 @@ void menue() {
     console::win_change(cur().w);
     ui::spr_win();
     ui::col_res();
-    if (ps.prt != 0)
-      ui::prt_win(std::int8_t(ps.clr));
-    else
-      ui::wrt_win(std::int8_t(ps.clr));
+    ui::draw_win(std::int8_t(ps.prt), std::int8_t(ps.clr));
     ps.clr = 0;
     ps.prt = 0;
-    ui::lin_win(1);
     ui::edi_win();
 
     const std::int16_t ev = station::ttst();

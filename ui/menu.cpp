@@ -1,11 +1,14 @@
 #include "ui/menu.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "console/windows.h"
 #include "platform/conio.h"
+#include "platform/video.h"
 
 namespace ui {
 
@@ -31,6 +34,84 @@ std::size_t text_width(const WINDEF& wd) {
   const int width = sw.r - sw.l - 1;
   if (width <= 0) return 0;
   return std::min<std::size_t>(std::size_t(width), kLineSize - 1);
+}
+
+// A as a line of the text width: filled with blanks, cut.
+void pad(const WINDEF& wd, char* A) {
+  const std::size_t width = text_width(wd);
+  const std::size_t len = strnlen(A, width);
+  std::memset(A + len, ' ', width - len);
+  A[width] = '\0';
+}
+
+// What the last draw_win left: the window, where it stood, its visible
+// line texts, the cursor, and the screen window's cells.
+struct Drawn {
+  bool valid = false;
+  std::int16_t awin = 0, w = 0, s = 0, a = 0, anz = 0;
+  std::vector<std::array<char, kLineSize>> texts;
+  std::vector<platform::Cell> cells;
+  int x = 0, y = 0;
+};
+Drawn g_drawn;
+
+// The lines draw_win writes: from s on, as many as fit.
+int visible_end(const WINDEF& wd) { return std::min<int>(wd.anz, wd.s + capacity(wd)); }
+
+void screen_cells(std::int16_t w, std::vector<platform::Cell>& out) {
+  const console::WINCOL& sw = console::wind[w];
+  const platform::Video& v = platform::video();
+  out.clear();
+  for (int y = sw.t; y <= sw.b; ++y) {
+    const auto& row = v.cells[std::size_t(y - 1)];
+    out.insert(out.end(), row.begin() + (sw.l - 1), row.begin() + sw.r);
+  }
+}
+
+bool window_in_bounds(std::int16_t w) {
+  const console::WINCOL& sw = console::wind[w];
+  return sw.l >= 1 && sw.l <= sw.r && sw.r <= platform::kColumns && sw.t >= 1 && sw.t <= sw.b &&
+         sw.b <= platform::video().rows;
+}
+
+bool as_drawn(const WINDEF& wd) {
+  const Drawn& d = g_drawn;
+  if (!d.valid || d.awin != awin || d.w != wd.w || d.s != wd.s || d.a != wd.a || d.anz != wd.anz ||
+      !window_in_bounds(wd.w))
+    return false;
+  const int end = visible_end(wd);
+  if (d.texts.size() != std::size_t(std::max(0, end - wd.s))) return false;
+  for (int i = wd.s; i < end; ++i) {
+    if (std::strcmp(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a) != 0)
+      return false;
+  }
+  const console::WINCOL& sw = console::wind[wd.w];
+  const platform::Video& v = platform::video();
+  const std::size_t width = std::size_t(sw.r - sw.l + 1);
+  for (int y = sw.t; y <= sw.b; ++y) {
+    const platform::Cell* row = &v.cells[std::size_t(y - 1)][std::size_t(sw.l - 1)];
+    if (!platform::same_cells(row, &d.cells[std::size_t(y - sw.t) * width], width)) return false;
+  }
+  return true;
+}
+
+void remember(const WINDEF& wd) {
+  Drawn& d = g_drawn;
+  d.valid = window_in_bounds(wd.w);
+  if (!d.valid) return;
+  d.awin = awin;
+  d.w = wd.w;
+  d.s = wd.s;
+  d.a = wd.a;
+  d.anz = wd.anz;
+  const int end = visible_end(wd);
+  d.texts.resize(std::size_t(std::max(0, end - wd.s)));
+  for (int i = wd.s; i < end; ++i) {
+    std::memcpy(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a, kLineSize);
+  }
+  screen_cells(wd.w, d.cells);
+  d.x = platform::wherex();
+  d.y = platform::wherey();
 }
 
 void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd) {
@@ -101,10 +182,7 @@ void edi_win() {
 }
 
 void line(std::int16_t y, char* A) {
-  const std::size_t width = text_width(win[awin]);
-  const std::size_t len = strnlen(A, width);
-  std::memset(A + len, ' ', width - len);
-  A[width] = '\0';
+  pad(win[awin], A);
   platform::gotoxy(kTextColumn, y);
   platform::cputs(A);
 }
@@ -151,6 +229,28 @@ void prt_win(std::int8_t cl) {
   console::win_clear(wd.w);
   wrt_win(cl);
   lin_win(1);
+}
+
+void draw_win(std::int8_t prt, std::int8_t cl) {
+  WINDEF& wd = win[awin];
+  if (prt == 0 && cl == 0 && has_lines(wd)) {
+    // The texts as the draw would leave them in the store.
+    for (int i = wd.s; i < visible_end(wd); ++i) pad(wd, wd.A[std::size_t(i)].a);
+    if (as_drawn(wd)) {
+      col_hi();
+      platform::gotoxy(g_drawn.x, g_drawn.y);
+      return;
+    }
+  }
+  if (prt != 0)
+    prt_win(cl);
+  else
+    wrt_win(cl);
+  lin_win(1);
+  if (has_lines(wd))
+    remember(wd);
+  else
+    g_drawn.valid = false;
 }
 
 }  // namespace ui

@@ -82,6 +82,11 @@ void wrt_win(std::int8_t cl);
 // Shows the window afresh: cursor off, window cleared, lines written, the
 // current line highlighted.
 void prt_win(std::int8_t cl);
+// The main loop's draw of win[awin] after its texts were asked: prt_win or
+// wrt_win, then the current line highlighted. When the window would get the
+// same lines at the same place over cells nothing touched since the last
+// draw, only the colours and the cursor are set as that draw left them.
+void draw_win(std::int8_t prt, std::int8_t cl);
 // Releases the line store of a window (closing it).
 void drop_lines(WINDEF& wd);
 
