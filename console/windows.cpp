@@ -110,8 +110,10 @@ void win_change(std::int16_t nr) {
   if (!valid(nr)) return;
   save_cursor();
   awind = nr;
-  select(nr);
-  platform::gotoxy(wind[nr].x, wind[nr].y);
+  // The monitor switches windows for every character: one cursor move.
+  const WINCOL& w = wind[nr];
+  platform::window_at(w.l, w.t, w.r, w.b, w.x, w.y);
+  win_color(nr);
 }
 
 void crsr(std::int16_t i) {

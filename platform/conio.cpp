@@ -194,17 +194,36 @@ void set_mode_rows(int rows) {
 
 void textmode(TextMode mode) { set_mode_rows(mode == TextMode::C4350 ? kMaxRows : 25); }
 
-void window(int left, int top, int right, int bottom) {
+namespace {
+
+// False, and nothing changed, for a rectangle that is empty once clamped.
+bool set_window(int left, int top, int right, int bottom) {
   left = std::clamp(left, 1, kColumns);
   right = std::clamp(right, 1, kColumns);
   top = std::clamp(top, 1, v().rows);
   bottom = std::clamp(bottom, 1, v().rows);
-  if (left > right || top > bottom) return;
+  if (left > right || top > bottom) return false;
   g_con.left = left;
   g_con.top = top;
   g_con.right = right;
   g_con.bottom = bottom;
-  move_rel(1, 1);
+  return true;
+}
+
+}  // namespace
+
+void window(int left, int top, int right, int bottom) {
+  if (set_window(left, top, right, bottom)) move_rel(1, 1);
+}
+
+void window_at(int left, int top, int right, int bottom, int x, int y) {
+  if (!set_window(left, top, right, bottom)) {
+    gotoxy(x, y);
+  } else if (x < 1 || y < 1 || x > width() || y > height()) {
+    move_rel(1, 1);
+  } else {
+    move_rel(x, y);
+  }
 }
 
 void textcolor(int colour) {

@@ -12,8 +12,11 @@ enum class CursorShape { None, Solid, Normal };
 
 void textmode(TextMode mode);  // also resets the window to the whole screen
 void window(int left, int top, int right, int bottom);  // absolute; cursor to (1,1)
-void textcolor(int colour);                             // keeps bits 0-3 and 7
-void textbackground(int colour);                        // keeps bits 0-2
+// window() and then gotoxy(x, y), the cursor moved once: a switch between
+// windows that ends where it began changes nothing on screen.
+void window_at(int left, int top, int right, int bottom, int x, int y);
+void textcolor(int colour);       // keeps bits 0-3 and 7
+void textbackground(int colour);  // keeps bits 0-2
 void textattr(std::uint8_t attr);
 std::uint8_t gettextattr();
 void clrscr();              // current attribute, cursor to (1,1)

@@ -16,7 +16,12 @@ namespace {
 using console::kCyan, console::kGreen, console::kLightGrey, console::kRed, console::kWhite;
 using console::kMessageWindow, console::kReceiveWindow, console::kSendWindow;
 
-void hex(int c) { platform::cprintf(" %02X", static_cast<unsigned>(c)); }
+// " %02X" of a byte, without a formatted print per character.
+void hex(int c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[] = {' ', kDigits[(c >> 4) & 0xF], kDigits[c & 0xF], '\0'};
+  platform::cputs(text);
+}
 
 void red_hex(int c) {
   platform::textcolor(kRed);

@@ -65,6 +65,47 @@ TEST_F(Console, GotoxyOutsideTheWindowIsIgnored) {
   EXPECT_EQ(video().cursor_y, 25);
 }
 
+// window_at is window and then gotoxy, with one cursor move: a switch
+// that ends where the cursor was changes nothing.
+struct WindowAtCase {
+  const char* name;
+  int l, t, r, b, x, y;
+};
+
+TEST_F(Console, WindowAtIsWindowThenGotoxy) {
+  const WindowAtCase cases[] = {
+      {"inside", 10, 5, 30, 12, 4, 3},
+      {"outside: the window's home", 10, 5, 30, 12, 40, 3},
+      {"clamped", 70, 45, 99, 99, 11, 6},
+      {"empty: the window stays", 30, 5, 10, 12, 2, 2},
+  };
+  for (const WindowAtCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    window(2, 2, 60, 40);
+    gotoxy(7, 7);
+    window(c.l, c.t, c.r, c.b);
+    gotoxy(c.x, c.y);
+    const int x = video().cursor_x, y = video().cursor_y;
+    cputs("ab");  // where the window's text goes
+    const int after_x = video().cursor_x, after_y = video().cursor_y;
+
+    window(2, 2, 60, 40);
+    gotoxy(7, 7);
+    window_at(c.l, c.t, c.r, c.b, c.x, c.y);
+    EXPECT_EQ(video().cursor_x, x);
+    EXPECT_EQ(video().cursor_y, y);
+    cputs("ab");
+    EXPECT_EQ(video().cursor_x, after_x);
+    EXPECT_EQ(video().cursor_y, after_y);
+  }
+  window(10, 5, 30, 12);
+  gotoxy(4, 3);
+  const std::uint64_t generation = video().generation;
+  window_at(1, 1, 80, 50, 1, 1);
+  window_at(10, 5, 30, 12, 4, 3);
+  EXPECT_EQ(video().generation, generation + 2) << "one move each";
+}
+
 TEST_F(Console, WindowIsClampedToTheScreen) {
   window(70, 45, 95, 60);
   gotoxy(11, 6);
