@@ -3,6 +3,7 @@
 // wall clock and the idle wait.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main.h"
 #include "plan/session.h"
@@ -19,6 +22,7 @@
 #include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/host/options.h"
+#include "platform/host/replay_line.h"
 #include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
 #include "platform/host/sim_line.h"
@@ -60,18 +64,19 @@ struct Wiring {
   }
 };
 
-// The host's idle wait, with the journal handed to its file first. What
-// the file does not take yet is tried again a little later.
-class FlushingIdler : public platform::Idler {
+// The host's idle wait, with what the entry looks after at every wait: the
+// journal handed to its file (what the file does not take yet is tried
+// again a little later), and a headless run over captures played back ended
+// a second after they are through.
+class HostWait : public platform::Idler {
  public:
-  FlushingIdler(platform::Idler& inner, platform::capture::FileWriter* journal)
-      : inner_(inner), journal_(journal) {}
+  HostWait(platform::Idler& inner, platform::capture::FileWriter* journal,
+           std::vector<const host::ReplayLine*> replays)
+      : inner_(inner), journal_(journal), replays_(std::move(replays)) {}
+
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    if (journal_ && !journal_->flush()) {
-      constexpr std::int64_t kRetryNs =
-          std::int64_t{platform::capture::FileWriter::kRetryMs} * 1'000'000;
-      if (timeout_ns < 0 || timeout_ns > kRetryNs) timeout_ns = kRetryNs;
-    }
+    if (journal_ && !journal_->flush()) limit(timeout_ns, platform::capture::FileWriter::kRetryMs);
+    if (!replays_.empty()) end_after_replay(timeout_ns);
     inner_.idle(timeout_ns, set);
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
@@ -79,8 +84,38 @@ class FlushingIdler : public platform::Idler {
   }
 
  private:
+  static constexpr std::int64_t kEndAfterMs = 1000;
+
+  static void limit(std::int64_t& timeout_ns, std::int64_t ms) {
+    const std::int64_t ns = std::max<std::int64_t>(ms, 0) * 1'000'000;
+    if (timeout_ns < 0 || timeout_ns > ns) timeout_ns = ns;
+  }
+
+  // Nothing drives the keys: a capture whose next run answers a request
+  // the station has not made is as good as through.
+  void end_after_replay(std::int64_t& timeout_ns) {
+    const bool through = std::all_of(replays_.begin(), replays_.end(), [](const auto* r) {
+      return r->finished() || r->waiting_for_station();
+    });
+    if (!through) {
+      through_since_ = -1;
+      return;
+    }
+    const std::int64_t now = host::ReplayLine::steady_ms();
+    if (through_since_ < 0) through_since_ = now;
+    const std::int64_t left = through_since_ + kEndAfterMs - now;
+    if (left <= 0) {
+      platform::request_shutdown();
+      limit(timeout_ns, 0);
+    } else {
+      limit(timeout_ns, left);
+    }
+  }
+
   platform::Idler& inner_;
   platform::capture::FileWriter* journal_;
+  std::vector<const host::ReplayLine*> replays_;
+  std::int64_t through_since_ = -1;
 };
 
 }  // namespace
@@ -145,6 +180,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::vector<const host::ReplayLine*> replays;  // what ends a headless run
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
@@ -155,6 +191,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
       return planned ? 2 : 1;
     }
+    if (auto* replay = dynamic_cast<const host::ReplayLine*>(line.get());
+        replay && options.headless)
+      replays.push_back(replay);
     if (line && capture) {
       line = std::make_unique<host::CaptureLine>(std::move(line), capture,
                                                  "COM" + std::to_string(com));
@@ -184,7 +223,7 @@ int main(int argc, char** argv) {
 
   host::RealClock clock;
   host::PollIdler host_idler;
-  FlushingIdler idler(host_idler, journal_file.get());
+  HostWait idler(host_idler, journal_file.get(), std::move(replays));
   // Headless, the screen lives on in video memory only and no key comes
   // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;

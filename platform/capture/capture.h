@@ -27,6 +27,19 @@ enum class Direction { Received, Sent };
 std::string format_run(std::int64_t ms, std::string_view label, Direction direction,
                        const std::vector<std::uint8_t>& bytes);
 
+// One run of a capture file as read back.
+struct Run {
+  std::int64_t ms = 0;
+  std::string label;  // the port, or empty
+  Direction direction = Direction::Received;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The runs of a capture file's text, in order; comment lines ("#") and
+// blank lines are passed over. False with `error` naming the first line that
+// is not a run ("line 3: ...").
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error);
+
 class Capture {
   struct Key {
     explicit Key() = default;

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/host/net_line.h"
 #include "platform/host/pty.h"
+#include "platform/host/replay_line.h"
 #include "platform/host/sim_line.h"
 #include "platform/host/tty.h"
 
@@ -19,7 +21,7 @@ namespace {
 using Kind = PortWiring::Kind;
 
 constexpr std::string_view kPortWords =
-    "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT or none";
+    "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT, replay:FILE or none";
 constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 // The words of a sim: value: the family, then the simulator's options.
@@ -44,11 +46,9 @@ bool parse_port(std::string_view value, PortWiring& wiring) {
     std::string_view prefix;  // empty: the value is the path itself
     Kind kind;
   };
-  static constexpr Form kForms[] = {{"pty:", Kind::Pty},
-                                    {"sim:", Kind::Sim},
-                                    {"rfc2217:", Kind::Rfc2217},
-                                    {"tcp:", Kind::Tcp},
-                                    {"", Kind::Device}};
+  static constexpr Form kForms[] = {{"pty:", Kind::Pty},         {"sim:", Kind::Sim},
+                                    {"rfc2217:", Kind::Rfc2217}, {"tcp:", Kind::Tcp},
+                                    {"replay:", Kind::Replay},   {"", Kind::Device}};
   if (value.empty()) return false;
   if (value == "none") {
     wiring = {};
@@ -182,7 +182,10 @@ int port_option(std::string_view arg) {
 bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
                 std::string& error) {
   // A simulated device has a line of its own on every port.
-  if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim) {
+  // A simulated device has a line of its own on every port; a capture may
+  // be played on two.
+  if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim ||
+      a.kind == Kind::Replay || b.kind == Kind::Replay) {
     return false;
   }
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
@@ -290,6 +293,20 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
     return false;
   }
+  // A capture played back is read once, at the start: a file this run writes
+  // would be emptied first.
+  for (int com = 1; com <= 4; ++com) {
+    const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
+    if (w.kind != Kind::Replay) continue;
+    for (const auto& [name, file] :
+         {std::pair{"--capture", &options.capture}, std::pair{"--journal", &options.journal},
+          std::pair{"--sim-log", &options.sim_log}}) {
+      if (!file->empty() && place_of(*file) == place_of(w.path)) {
+        error = com_name(com) + " plays back '" + w.path + "', which " + name + " writes";
+        return false;
+      }
+    }
+  }
   // Standard output is the screen unless there is none.
   if (options.journal == "-" && !options.headless) {
     error = "'--journal -' writes to standard output, which needs --headless";
@@ -352,6 +369,13 @@ std::string usage_text() {
          "              server that cannot be reached stops the program; a\n"
          "              connection lost later leaves the line silent and is made\n"
          "              again about once a second, the settings sent again.\n"
+         "  replay:FILE a line capture (--capture, the station's or the\n"
+         "              simulator's) played back: what it recorded as received\n"
+         "              arrives again at its pace, what the station sends goes\n"
+         "              nowhere; answers to the station's own requests wait\n"
+         "              until it has sent them. A file that is not a capture is\n"
+         "              refused. With --headless the program ends a second\n"
+         "              after the capture's end.\n"
          "  none        no cable (the default for every port not named).\n"
          "\n"
          "If a device cannot be opened the program stops before it takes over the\n"
@@ -378,7 +402,8 @@ std::string usage_text() {
          "                  the journal as text (the default) or as JSON Lines\n"
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
-         "                  ends on SIGTERM or SIGINT\n"
+         "                  ends on SIGTERM or SIGINT, or a second after the\n"
+         "                  captures played back (replay:) are through\n"
          "  --list-ports    list the serial devices of this machine\n"
          "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
          "                  a line per step, exit status 0 all passed, 1 a step\n"
@@ -406,6 +431,9 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
       if (const std::string program = find_simulator(why); !program.empty()) {
         line = SimLine::open(program, words_of(wiring.path), sim_log, why);
       }
+      break;
+    case Kind::Replay:
+      line = ReplayLine::open(wiring.path, com_name(com), why);
       break;
     case Kind::Rfc2217:
     case Kind::Tcp: {
@@ -436,6 +464,8 @@ std::string spelled(const PortWiring& w) {
       return "rfc2217:" + w.path;
     case Kind::Tcp:
       return "tcp:" + w.path;
+    case Kind::Replay:
+      return "replay:" + w.path;
     case Kind::Device:
       break;
   }

@@ -9,7 +9,7 @@
 namespace platform::host {
 
 struct PortWiring {
-  enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp };
+  enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp, Replay };
   Kind kind = Kind::None;
   // Device path, the link path of pty:PATH, for sim:FAMILY the family and
   // the simulator's options, separated by blanks, or a server's HOST:PORT.

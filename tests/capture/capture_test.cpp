@@ -124,5 +124,45 @@ TEST_F(CaptureFile, AFileThatCannotBeMadeIsNamed) {
   EXPECT_NE(error.find("/no/such/dir/x: No such file or directory"), std::string::npos) << error;
 }
 
+// A capture read back is the runs that were written, whoever wrote it.
+TEST(CaptureRead, RunsComeBackAsWritten) {
+  const std::vector<capture::Run> written = {{3944, "COM2", D::Sent, {0x05}},
+                                             {3944, "COM2", D::Received, {0x10, 0x30}},
+                                             {3945, "", D::Received, {0x7C, 0x20, 0x7C, 0xFF}},
+                                             {12, "COM1", D::Sent, {0x02, 0x30, 0x03, 0x0A}}};
+  std::string text = "# line capture: ms since start\n\n";
+  for (const capture::Run& r : written) text += format_run(r.ms, r.label, r.direction, r.bytes);
+  text += "# capture: 40 bytes dropped\r\n";
+  std::vector<capture::Run> runs;
+  std::string error;
+  ASSERT_TRUE(parse_capture(text, runs, error)) << error;
+  ASSERT_EQ(runs.size(), written.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].ms, written[i].ms) << i;
+    EXPECT_EQ(runs[i].label, written[i].label) << i;
+    EXPECT_EQ(runs[i].direction, written[i].direction) << i;
+    EXPECT_EQ(runs[i].bytes, written[i].bytes) << i;
+  }
+}
+
+TEST(CaptureRead, ALineThatIsNotARunIsNamed) {
+  const char* const bad[] = {
+      "12 COM2 XX 05  |.|",    // no direction
+      "12 COM2 RX  |.|",       // no bytes
+      "12 COM2 RX 5  |.|",     // a byte of one digit
+      "12 COM2 RX 0G  |.|",    // not hexadecimal
+      "-12 COM2 RX 05  |.|",   // a time that is not a count
+      "12 COM2 RX 05 |.",      // text without its closing bar
+      "Kell  1 Pr.1 Ti   12",  // a journal's line
+  };
+  for (const char* line : bad) {
+    std::vector<capture::Run> runs;
+    std::string error;
+    const std::string text = "# line capture\n      1 COM2 TX 05  |.|\n" + std::string(line) + "\n";
+    EXPECT_FALSE(parse_capture(text, runs, error)) << line;
+    EXPECT_EQ(error.rfind("line 3 is not a run of a capture: '", 0), 0u) << error;
+  }
+}
+
 }  // namespace
 }  // namespace platform::capture

@@ -1,12 +1,19 @@
 """The journal of a run against a simulated device: every line the message
 window showed is in it once, in order, beside the exchanges and records
-that brought it, as text or as JSON Lines."""
+that brought it, as text or as JSON Lines. The run's capture played back
+as a line (replay:) brings the same lines again: with the same keys where
+the station asked, on its own and headless where the device spoke first."""
 
 import json
 import os
+import shutil
+import subprocess
+import tempfile
+import time
 import unittest
 
 import harness
+from harness import Station
 from sim_station import TIMEOUT, SimStation
 
 BINARY = None
@@ -35,25 +42,61 @@ def text_messages(events):
     return texts, colours
 
 
+class ReplayStation(SimStation):
+    """The station in tmux with COM2 on replay:CAPTURE and a journal."""
+
+    def __init__(self, binary, capture, fmt):
+        Station.__init__(self, binary, com2=False)
+        self.sim_dir = tempfile.mkdtemp(prefix="pruefplatz-replay-e2e-")
+        self.journal = os.path.join(self.sim_dir, "journal")
+        self.args = ["--com2", "replay:" + capture, "--journal", self.journal,
+                     "--journal-format", fmt]
+
+
+def journal_messages(written, fmt):
+    if fmt == "jsonl":
+        return [e["text"] for e in map(json.loads, written.splitlines()) if e["kind"] == "message"]
+    return text_messages(text_journal_lines(written)[1])[0]
+
+
 class Journal(unittest.TestCase):
-    def run_station(self, spec, header, fmt, enough):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="pruefplatz-journal-e2e-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def automatic(self, st, header, enough):
         """The family's bon query in automatic mode until `enough`(station),
-        then the program ended with J; the screen's message lines by then and
-        the journal's text."""
+        then the program ended with J; the screen's message lines by then."""
+        st.automatic_query(header)
+        st.wait_until(lambda: enough(st), TIMEOUT, "the device's stock")
+        st.keys("Left")
+        shown = st.messages()
+        st.keys("Escape", "Escape")
+        st.wait_for_text("ABBRUCH ? <J>")
+        st.keys("J")
+        self.assertEqual(st.wait_exit(), 0)
+        return shown
+
+    def run_station(self, spec, header, fmt, enough):
+        """A run against sim:SPEC; the screen's message lines, the journal's
+        text, and then the same keys against its capture played back: the
+        same lines, on the screen and in that run's journal."""
         st = SimStation(BINARY, spec)
         journal = os.path.join(st.sim_dir, "journal")
         st.args += ["--journal", journal, "--journal-format", fmt]
+        capture = os.path.join(self.tmp, "capture.txt")
         with st:
-            st.automatic_query(header)
-            st.wait_until(lambda: enough(st), TIMEOUT, "the device's stock")
-            st.keys("Left")
-            shown = st.messages()
-            st.keys("Escape", "Escape")
-            st.wait_for_text("ABBRUCH ? <J>")
-            st.keys("J")
-            self.assertEqual(st.wait_exit(), 0)
+            shown = self.automatic(st, header, enough)
             with open(journal, encoding="utf-8") as f:
-                return shown, f.read()
+                written = f.read()
+            shutil.copy(st.capture, capture)
+        with ReplayStation(BINARY, capture, fmt) as st:
+            self.assertEqual(self.automatic(st, header, enough), shown)
+            with open(st.journal, encoding="utf-8") as f:
+                self.assertEqual(journal_messages(f.read(), fmt), shown + [" ABBRUCH ? <J>"])
+        return shown, written
 
     def test_garno_as_text(self):
         shown, written = self.run_station(
@@ -101,6 +144,55 @@ class Journal(unittest.TestCase):
         self.assertIsInstance(poll.pop("time"), int)
         self.assertEqual(poll, {"kind": "record-sent", "port": 2, "text": "E", "colour": None,
                                 "code": None, "meaning": None})
+
+    def test_headless_replay_of_a_terminal_ends_by_itself(self):
+        """A terminal starts every exchange itself: played back headless, its
+        capture brings the same lines with nothing to drive the station, and
+        the program ends a second after the capture does."""
+        st = SimStation(BINARY, "tolv500 --terminal 1")
+        with st:
+            st.wait_until(lambda: len(st.messages()) >= 4, TIMEOUT, "four terminal messages")
+            shown = st.messages()
+            st.signal(15)
+            st.wait_exit()
+            capture = os.path.join(self.tmp, "capture.txt")
+            shutil.copy(st.capture, capture)
+        with open(capture) as f:
+            lines = [l for l in f if not l.startswith("#")]
+        last_ms = int(lines[-1].split()[0]) - int(lines[0].split()[0])
+        started = time.monotonic()
+        p = subprocess.run([BINARY, "--headless", "--com2", "replay:" + capture, "--journal", "-"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           timeout=last_ms / 1000 + 10)
+        took = time.monotonic() - started
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(journal_messages(p.stdout, "text")[:len(shown)], shown)
+        self.assertGreater(took, last_ms / 1000 + 0.9)
+        self.assertLess(took, last_ms / 1000 + 3)
+
+    def test_headless_replay_where_the_station_asked_ends_at_once(self):
+        """The answers to the station's own requests wait for them; with
+        nothing to make the requests the run ends, having shown nothing."""
+        capture = os.path.join(self.tmp, "capture.txt")
+        with open(capture, "w") as f:
+            f.write("# line capture\n"
+                    "      100 COM2 TX 05  |.|\n"
+                    "      101 COM2 RX 10 30  |.0|\n")
+        p = subprocess.run([BINARY, "--headless", "--com2", "replay:" + capture, "--journal", "-",
+                            "--journal-format", "jsonl"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(journal_messages(p.stdout, "jsonl"), [])
+
+    def test_a_file_that_is_not_a_capture_is_refused_with_its_line(self):
+        path = os.path.join(self.tmp, "notes.txt")
+        with open(path, "w") as f:
+            f.write("# line capture\n      100 COM2 RX 10 30  |.0|\n\nbon 12 storno\n")
+        status, out, err = harness.run_plain(BINARY, "--headless", "--com2", "replay:" + path)
+        self.assertEqual(status, 1)
+        self.assertIn("COM2: replay:%s: line 4 is not a run of a capture: 'bon 12 storno'" % path,
+                      err)
+        self.assertEqual(out, "")
 
 
 if __name__ == "__main__":

@@ -121,6 +121,7 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2", "tcp:host:-1"}, "needs HOST:PORT"},
       {{"--com2", "tcp:host:telnet"}, "needs HOST:PORT"},
       {{"--journal"}, "option '--journal' needs a FILE"},
+      {{"--com2", "replay:"}, "'replay:' is not DEVICE"},
       {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
       {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
@@ -188,7 +189,12 @@ TEST(Options, WiringMistakesNameBothPorts) {
        "COM1 and COM2 are one device ('" + device + "' and '" + alias + "')"},
       {{"--com1", "pty:" + x, "--com2", "pty:" + other, "--com3", device}, ""},
       {{"--com1", "none", "--com2", "none"}, ""},
-      {{"--com1", "sim:garno", "--com2", "sim:garno"}, ""},  // a line of its own each
+      {{"--com1", "sim:garno", "--com2", "sim:garno"}, ""},      // a line of its own each
+      {{"--com1", "replay:" + x, "--com2", "replay:" + x}, ""},  // read, not taken
+      {{"--com2", "replay:" + x, "--capture", x_again},
+       "COM2 plays back '" + x + "', which --capture writes"},
+      {{"--journal", x, "--com3", "replay:" + x},
+       "COM3 plays back '" + x + "', which --journal writes"},
       {{"--com1", "tcp:h:7000", "--com3", "tcp:h:7000"}, "COM1 and COM3 both use tcp:h:7000"},
       {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7000"},
        "COM1 and COM2 both connect to h:7000 ('tcp:h:7000' and 'rfc2217:h:7000')"},
