@@ -23,11 +23,11 @@
 #include "platform/host/idle.h"
 #include "platform/host/options.h"
 #include "platform/host/replay_line.h"
-#include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
 #include "platform/host/sim_line.h"
 #include "platform/host/terminal.h"
 #include "platform/machine.h"
+#include "platform/paths/serial_ports.h"
 #include "record/journal.h"
 #include "version.h"
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.list_ports) {
-    const std::string ports = host::ports_text(host::serial_ports());
+    const std::string ports = platform::paths::ports_text(platform::paths::serial_ports());
     std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
     return 0;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/paths/open_checks.h"
+#include "platform/paths/serial_ports.h"
 
 namespace sim {
 namespace {
@@ -54,7 +55,8 @@ bool Line::open_device(const std::string& path, unsigned baud, std::string& erro
   }
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
-    error = path + ": " + reason();
+    const int err = errno;
+    error = path + ": " + std::strerror(err) + platform::paths::open_advice(path, err);
     return false;
   }
   // Nothing is changed on a terminal that someone uses, nor on our own.

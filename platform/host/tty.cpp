@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "platform/events.h"
-#include "platform/host/serial_ports.h"
 #include "platform/host/signals.h"
 #include "platform/paths/open_checks.h"
+#include "platform/paths/serial_ports.h"
 
 namespace platform::host {
 namespace {
@@ -63,7 +63,7 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   if (fd < 0) {
     const int err = errno;
     error = err == EBUSY ? std::string("port busy") : reason(err);
-    if (!reopen) error += open_advice(path_, err);
+    if (!reopen) error += paths::open_advice(path_, err);
     return false;
   }
   // Opening changed nothing yet; someone's terminal is left as it is. A

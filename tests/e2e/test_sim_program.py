@@ -79,6 +79,11 @@ class Program(unittest.TestCase):
             self.assertEqual(status, 1, line)
             self.assertIn(said, err)
         self.assertTrue(os.path.isfile(plain))
+        # A device that is not there: the serial devices that are.
+        _, _, err = harness.run_plain(SIM, "garno", self.path("none/tty"))
+        self.assertRegex(err, r"No such file or directory\n(Serial devices on this machine:"
+                              r"(\n  /dev/\S+( +/dev/serial/by-id/\S+)?)+|There is no serial "
+                              r"device on this machine\.)\n")
 
     def test_a_terminal_in_use_is_refused_and_left_as_it_was(self):
         shell_master, shell_slave = os.openpty()

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "line_test_util.h"
-#include "platform/host/serial_ports.h"
+#include "platform/paths/serial_ports.h"
 
 namespace platform::host {
 namespace {
@@ -233,7 +233,7 @@ TEST(Options, OpeningNamesPortPathAndReason) {
   // A path that is not there: the devices that are.
   EXPECT_EQ(open_line(3, {Kind::Device, "/nonexistent/ttyX"}, error), nullptr);
   std::string listed;
-  for (const SerialPort& p : serial_ports()) {
+  for (const paths::SerialPort& p : paths::serial_ports()) {
     listed += "\n  " + p.path + (p.by_id.empty() ? "" : "  " + p.by_id);
   }
   EXPECT_EQ(error, "COM3: /nonexistent/ttyX: No such file or directory" +

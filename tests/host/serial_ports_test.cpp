@@ -1,7 +1,7 @@
 // The serial devices listed for a user: only ttys with a driver behind them
 // and a device node, UART ports only with a chip, USB adapters first in
 // number order, each with its by-id name.
-#include "platform/host/serial_ports.h"
+#include "platform/paths/serial_ports.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 
 #include "line_test_util.h"
 
-namespace platform::host {
+namespace platform::paths {
 namespace {
 
-using fdtest::TempDir;
+using platform::host::fdtest::TempDir;
 
 TEST(SerialPorts, DevicesWithADriverAndTheirByIdNames) {
   TempDir root;
@@ -54,4 +54,4 @@ TEST(SerialPorts, DevicesWithADriverAndTheirByIdNames) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace platform::paths

@@ -1,4 +1,4 @@
-#include "platform/host/serial_ports.h"
+#include "platform/paths/serial_ports.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <tuple>
 
-namespace platform::host {
+namespace platform::paths {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ std::string open_advice(const std::string& path, int err) {
   return permission_advice(name, member, in_session);
 }
 
-}  // namespace platform::host
+}  // namespace platform::paths
