@@ -398,6 +398,13 @@ class Station:
             got += self.recv(min(left, 0.2))
         return got
 
+    def sends_next(self, trigger, answer, timeout=DEFAULT_TIMEOUT):
+        """Sends `trigger` and returns what the station sends up to `answer`:
+        equal to `answer` when it sent nothing else before it. A sentinel for
+        "nothing was sent": whatever came first, however late, is in front."""
+        self.send(trigger)
+        return self.recv_until(answer, timeout)
+
     def drain(self, quiet=0.3):
         """Everything the station sends until it stays quiet for `quiet` s."""
         got = b""

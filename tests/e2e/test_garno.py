@@ -7,7 +7,7 @@ import time
 import unittest
 
 import harness
-from harness import ENQ, MENU, MESSAGES, Station
+from harness import DLE, ENQ, MENU, MESSAGES, Station
 
 BINARY = None
 
@@ -107,7 +107,7 @@ class Garno(unittest.TestCase):
             # A version query is answered too, and shows nothing.
             st.lsv2_call(b"0005130001", timeout=TIMEOUT)
             self.assertEqual(st.lsv2_take(TIMEOUT), b"0005130001GARNO-CONTROL V 1.990101")
-            self.assertEqual(st.drain(), b"")
+            self.assertEqual(st.sends_next(ENQ, DLE + b"0"), DLE + b"0")
             self.assertEqual(decoded(self, st),
                              [" Kell  3 Pr.1 Ti   12  2*PLU      17 Su:     3,50"])
 
@@ -133,7 +133,7 @@ class Garno(unittest.TestCase):
             st.lsv2_call(report, timeout=TIMEOUT)
             st.wait_for_text(lines[-1], where=MESSAGES, timeout=TIMEOUT)
             self.assertEqual(decoded(self, st), lines)
-            self.assertEqual(st.drain(), b"")
+            self.assertEqual(st.sends_next(ENQ, DLE + b"0"), DLE + b"0")
 
 
 if __name__ == "__main__":

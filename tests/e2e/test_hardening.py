@@ -136,7 +136,14 @@ def stale_link_poke(st, ctx):
 
 
 def stale_link_expect(t, st, ctx):
-    time.sleep(0.3)
+    # A free one at the path next: once what is typed there shows, the
+    # station has had its chances at the terminal in use.
+    master, _, free = ctx.pty()
+    os.unlink(ctx.link)
+    os.symlink(free, ctx.link)
+    st.wait_until(lambda: holds(st, free), what="the free terminal to be taken")
+    os.write(master, b"FREI")
+    st.wait_for_text("FREI", where=MESSAGES)
     t.assertFalse(holds(st, ctx.login), "the station took a terminal in use")
     t.assertEqual(settings(ctx.login_master), ctx.before)
     t.assertNotIn("GETIPPT", st.region(*MESSAGES))
@@ -157,8 +164,7 @@ def ctrl_s_poke(st, ctx):
     for i in range(150):
         st.send(b"ZEILE %03d ---------------------------------------------\r\n" % i)
         time.sleep(0.01)
-    st.send(ENQ)  # selects the block protocol
-    time.sleep(0.3)
+    block_protocol(st)
 
 
 def ctrl_s_expect(t, st, ctx):
@@ -227,7 +233,7 @@ def full_speed_poke(st, ctx):
 def flood_poke(st, ctx):
     full_speed_poke(st, ctx)
     ctx.flood = Flood(st.peer_fd)
-    time.sleep(1.0)  # the flood under way
+    st.wait_for_text("FLUT")  # the flood under way
 
 
 def flood_expect(t, st, ctx):
@@ -301,17 +307,14 @@ def long_block_expect(t, st, ctx):
     st.lsv2_call(b"A" * 1995)  # written in one piece, acknowledged
 
 
+# The cases with a limit on time or CPU are in test_idle_cost.py, which runs
+# alone.
 RUNNING = [
     # name, wiring (station arguments), poke (done while it runs), expect
     ("stale link now leading to a terminal in use", stale_link_wiring, stale_link_poke,
      stale_link_expect),
     ("Ctrl-S stops nothing", pty_wiring, ctrl_s_poke, ctrl_s_expect),
     ("the too-small notice wraps", pty_wiring, narrow_poke, notice_wraps_expect),
-    ("a gap-free flood keeps neither Esc nor SIGTERM out", pty_wiring, flood_poke, flood_expect),
-    ("bytes on a wired port not in use cost nothing", unused_port_wiring, unused_port_poke,
-     unused_port_expect),
-    ("bytes on the port switched away from cost nothing", com3_wiring, switched_away_poke,
-     idle_while_flooded_expect),
     ("a block of 1995 characters in one piece is acknowledged", pty_wiring, full_speed_poke,
      long_block_expect),
     ("SIGQUIT ends cleanly", device_and_link_wiring, signal_poke(signal.SIGQUIT),
@@ -323,14 +326,18 @@ RUNNING = [
 ]
 
 
+def run_cases(test, binary, cases):
+    for name, wiring, poke, expect in cases:
+        with test.subTest(name), Context(test) as ctx:
+            with Station(binary, **wiring(ctx)) as st:
+                st.wait_for_text(" MENUE ")
+                poke(st, ctx)
+                expect(test, st, ctx)
+
+
 class Running(unittest.TestCase):
     def test_cases(self):
-        for name, wiring, poke, expect in RUNNING:
-            with self.subTest(name), Context(self) as ctx:
-                with Station(BINARY, **wiring(ctx)) as st:
-                    st.wait_for_text(" MENUE ")
-                    poke(st, ctx)
-                    expect(self, st, ctx)
+        run_cases(self, BINARY, RUNNING)
 
 
 # -- job control -------------------------------------------------------------------

@@ -1,10 +1,8 @@
 """The pty link runs at the rate set in the menu, like a cable: a peer that
-writes faster is held back and loses nothing, keys still come through a
-flood, and a bid sent together with the EOT before it is the next
-exchange."""
+writes faster is held back and loses nothing, and a bid sent together with
+the EOT before it is the next exchange. (Keys through a flood at full speed
+have a time limit: test_idle_cost.py.)"""
 
-import os
-import threading
 import time
 import unittest
 
@@ -52,44 +50,6 @@ class Pace(unittest.TestCase):
             st.wait_until(lambda: shows_all_of(st, data), timeout=20,
                           what="all 5000 characters in the message window")
             self.assertGreater(time.monotonic() - start, 5.0)
-
-    def test_a_flood_at_full_speed_loses_nothing_and_keys_come_through(self):
-        with Station(BINARY) as st:
-            st.wait_for_text(" MENUE ")
-            st.set_baud(FULL_SPEED)
-            data = text(40000)  # 3.8 s at 115200, written as fast as the pty takes it
-            writer = threading.Thread(target=st.send, args=(data,))
-            writer.start()
-            writer.join(timeout=30)
-            st.wait_until(lambda: shows_all_of(st, data), timeout=20,
-                          what="all 40000 characters in the message window")
-
-            peer_fd = st.peer_fd
-            stop = threading.Event()
-
-            def flood():
-                chunk = text(4096)
-                while not stop.is_set():
-                    try:
-                        os.write(peer_fd, chunk)
-                    except BlockingIOError:
-                        time.sleep(0.001)
-                    except OSError:
-                        return  # the station has ended
-
-            flooder = threading.Thread(target=flood)
-            flooder.start()
-            try:
-                time.sleep(0.5)
-                t0 = time.monotonic()
-                st.keys("Escape")
-                st.wait_for_text("ABBRUCH ? <J>", where=MESSAGES, timeout=5)
-                self.assertLess(time.monotonic() - t0, 1.0)
-                st.signal(harness.signals.SIGTERM)
-                self.assertEqual(st.wait_exit(timeout=3), 0)
-            finally:
-                stop.set()
-                flooder.join()
 
     def test_a_bid_sent_with_the_eot_before_it_is_the_next_exchange(self):
         with Station(BINARY) as st:

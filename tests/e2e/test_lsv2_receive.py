@@ -27,7 +27,6 @@ class Receive(unittest.TestCase):
             # The first ENQ is taken as the family and not answered.
             st.send(ENQ)
             st.wait_for_text(" 05", where=MESSAGES)
-            self.assertEqual(st.recv(timeout=0.5), b"")
 
             # Texts the station only shows or ignores, so it sends nothing back.
             # The next bid waits until the station has taken the EOT: one
@@ -39,7 +38,9 @@ class Receive(unittest.TestCase):
                     lambda: st.region(*RECEIVE_MONITOR).split("\n")[2 + i].rstrip()
                     == monitor_line(text),
                     what="monitor line %d" % (i + 1))
-            self.assertEqual(st.drain(), b"")
+            # Nothing was answered: the next bid's answer is the first byte
+            # since the first bid.
+            self.assertEqual(st.sends_next(ENQ, DLE + b"0"), DLE + b"0")
 
     def test_wrong_check_character_gets_no_answer_and_the_next_bid_works(self):
         with Station(BINARY) as st:
@@ -50,11 +51,10 @@ class Receive(unittest.TestCase):
             st.send(ENQ)
             self.assertEqual(st.recv_until(DLE + b"0", timeout=5), DLE + b"0")
             st.send(frame(b"0019", check=bcc(b"0019") ^ 0x40))
-            self.assertEqual(st.recv(timeout=0.7), b"")
 
-            self.exchange(st, b"0019")
+            self.exchange(st, b"0019")  # its first answer is the next byte sent
             st.wait_for_text(monitor_line(b"0019"), where=RECEIVE_MONITOR)
-            self.assertEqual(st.drain(), b"")
+            self.assertEqual(st.sends_next(ENQ, DLE + b"0"), DLE + b"0")
 
 
 if __name__ == "__main__":

@@ -84,9 +84,13 @@ class Wiring(unittest.TestCase):
                 st.wait_for_text("PC-COM:            2", where=MENU)
                 st.go_to("VERSION-Anfragen")
                 st.keys("Enter")
-                st.wait_for_text("Version: GARNO-4 SIMUL. V1.00 Knoten: 1 Anz.: 1",
-                                 where=MESSAGES)
-                time.sleep(0.3)
+                version = "Version: GARNO-4 SIMUL. V1.00 Knoten: 1 Anz.: 1"
+                st.wait_for_text(version, where=MESSAGES)
+                # A second query: by its answer the first one's log lines are
+                # written, wherever they went.
+                st.keys("Enter")
+                st.wait_until(lambda: st.region(*MESSAGES).count(version) >= 2,
+                              what="the second answer")
                 self.assertNotIn("version", st.text())
                 self.assertNotIn("/dev/pts", st.text())
 
