@@ -11,7 +11,7 @@ extern std::int16_t comact;
 // values and the baud rate field.
 extern std::int16_t baud;
 // The protocol the line speaks: kProtokollUnknown, kProtokollLsv2, or the
-// value a character family names for itself (MIRAX 2, KAV 3). Written by the
+// value a character family names for itself in its record. Written by the
 // LSV2 routines, the event poll, and the requests and automatic polls of
 // each family.
 extern std::int16_t protokoll;
