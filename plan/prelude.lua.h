@@ -102,6 +102,7 @@ local function window_showed(name)
 end
 
 local MESSAGE = {message = true}
+local FAULT = {fault = true}
 local SENT = {["lsv2-sent"] = true, ["record-sent"] = true}
 local RECEIVED = {["lsv2-received"] = true, ["record-received"] = true}
 local EXCHANGE = {["lsv2-sent"] = true, ["record-sent"] = true,
@@ -121,6 +122,12 @@ function wait_received(pattern, seconds)
   return wait_for(function() return find_event(RECEIVED, pattern) end, seconds,
                   format("a received text matching %q", pattern),
                   function() return heard(EXCHANGE) end)
+end
+
+function wait_fault(pattern, seconds)
+  return (wait_for(function() return find_event(FAULT, pattern) end, seconds,
+                   format("a fault made matching %q", pattern),
+                   function() return heard(FAULT) end))
 end
 
 function wait_code(code, seconds)
@@ -163,11 +170,19 @@ function fault(kind, options)
 end
 
 local function trimmed(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
+local function characters(s) return #s - select(2, s:gsub("[\128-\191]", "")) end
 
+-- The line that reads `text`, else the first that begins with it, else one
+-- that the window's width cut short of it.
 local function line_of(lines, text, what)
+  local width = select(6, P.menu())
   for i, l in ipairs(lines) do if trimmed(l) == text then return i end end
   for i, l in ipairs(lines) do
-    if l:sub(1, #text) == text or trimmed(l):sub(1, #text) == text then return i end
+    if trimmed(l):sub(1, #text) == text then return i end
+  end
+  for i, l in ipairs(lines) do
+    local t = trimmed(l)
+    if characters(l) >= width and #t > 0 and text:sub(1, #t) == t then return i end
   end
   local names = {}
   for _, l in ipairs(lines) do

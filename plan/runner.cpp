@@ -10,9 +10,9 @@
 
 #include "console/windows.h"
 #include "plan/prelude.lua.h"
-#include "platform/host/cp437.h"
 #include "platform/host/fault_line.h"
 #include "platform/video.h"
+#include "record/journal.h"
 #include "serial/uart.h"
 #include "ui/menu.h"
 
@@ -22,33 +22,7 @@ using platform::events::Kind;
 
 namespace {
 
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Code page 437 as the plan reads it; plain ASCII stays as it is.
-std::string utf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char ch : cp437) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(ch);
-    } else {
-      put_utf8(out, platform::host::cp437_to_unicode(b));
-    }
-  }
-  return out;
-}
+using record::utf8;
 
 std::string right_trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -116,18 +90,6 @@ std::string seconds_text(double s) {
 }
 
 }  // namespace
-
-std::string journal_line(const Heard& h) {
-  char head[48];
-  std::snprintf(head, sizeof head, "%8lld ms COM%d %s ", static_cast<long long>(h.ms), h.port,
-                kind_name(h.kind));
-  std::string line = head + h.text;
-  if (h.kind != Kind::kMessage && h.kind != Kind::kFault && h.kind != Kind::kPort &&
-      h.kind != Kind::kLine) {
-    line += " (" + std::to_string(h.code) + (h.meaning.empty() ? "" : ": " + h.meaning) + ")";
-  }
-  return line;
-}
 
 // Between the machine and its keys: the plan's keys first; the user's Esc
 // and J end the run.
@@ -261,7 +223,9 @@ struct Runner::Api {
       lua_pushboolean(L, w.M[w.A[i].p + 1].dir > w.M[w.n].dir);
       lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
     }
-    return 5;
+    const console::WINCOL& c = console::wind[w.w];
+    lua_pushinteger(L, std::max(0, c.r - c.l - 1));  // a longer text is cut to this
+    return 6;
   }
 
   static int count(lua_State* L) {
@@ -328,7 +292,7 @@ struct Runner::Api {
     StepResult& s = r.steps_.back();
     s.seconds = static_cast<double>(r.elapsed() - r.step_start_) / 1000.0;
     for (std::size_t i = r.step_heard_; i < r.heard_.size(); ++i) {
-      s.journal.push_back(journal_line(r.heard_[i]));
+      s.journal.push_back(r.heard_[i].journal);
     }
     const bool ok = lua_toboolean(L, 1);
     if (!ok) {
@@ -537,7 +501,7 @@ void Runner::abort(const std::string& why) {
     s.seconds = static_cast<double>(elapsed() - step_start_) / 1000.0;
     s.message = "the run ended: " + why;
     for (std::size_t i = step_heard_; i < heard_.size(); ++i)
-      s.journal.push_back(journal_line(heard_[i]));
+      s.journal.push_back(heard_[i].journal);
     hooks_.out("FAIL  " + s.name + "  " + seconds_text(s.seconds));
     hooks_.out("      " + s.message);
     in_step_ = false;
@@ -577,6 +541,8 @@ void Runner::heard(const platform::events::Event& event) {
   h.text = event.kind == Kind::kFault ? std::string(event.text) : utf8(event.text);
   h.code = event.code;
   h.meaning = utf8(event.meaning);
+  h.journal = record::event_line(record::Format::kText, h.ms, event);
+  if (!h.journal.empty() && h.journal.back() == '\n') h.journal.pop_back();
   heard_.push_back(std::move(h));
 }
 

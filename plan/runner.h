@@ -29,8 +29,8 @@ struct Heard {
   std::string text;
   int code = 0;
   std::string meaning;
+  std::string journal;  // its line as the journal writes it
 };
-std::string journal_line(const Heard& h);
 
 struct StepResult {
   std::string name;

@@ -43,6 +43,7 @@ void Link::receive(std::uint8_t byte, Millis now) {
         log_.note("both sides bid at once; answering the other side first");
         answer_bid(now);
       } else if (c == NAK) {
+        log_.note("bid answered NAK; bidding again");
         bid(now);
       }
       break;

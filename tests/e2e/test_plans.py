@@ -1,0 +1,126 @@
+"""Test plans run by the real binary: every example plan in plans/ passes
+against the simulator its "-- run:" line names; the fault plan's faults show
+in the simulator's log and in the journal; a plan against the wrong device
+fails with a report of the failed steps; a plan that does not compile
+sends nothing; on a terminal Esc ends the run as aborted."""
+import glob
+import os
+import shlex
+import shutil
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+import harness
+from harness import MENU, Station
+
+BINARY = None
+PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "plans")
+TIMEOUT = 120
+
+
+def run_line(path):
+    with open(path, encoding="utf-8") as f:
+        first = f.readline()
+    assert first.startswith("-- run: "), path + " has no '-- run:' line"
+    return shlex.split(first[len("-- run: "):])
+
+
+class Plans(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pruefplatz-plan-e2e-")
+        self.report = os.path.join(self.dir, "report.xml")
+        self.sim_log = os.path.join(self.dir, "sim.log")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run_plan(self, plan, args, *more):
+        return harness.run_plain(BINARY, "--headless", *args, "--plan", plan, "--report",
+                                 self.report, "--sim-log", self.sim_log, *more,
+                                 timeout=TIMEOUT)
+
+    def suite(self):
+        return ET.parse(self.report).getroot().find("testsuite")
+
+    def test_every_example_plan_passes_against_its_simulator(self):
+        plans = sorted(glob.glob(os.path.join(PLANS, "*.lua")))
+        self.assertGreaterEqual(len(plans), 7)
+        for plan in plans:
+            with self.subTest(os.path.basename(plan)):
+                status, out, err = self.run_plan(plan, run_line(plan))
+                self.assertEqual(status, 0, out + err)
+                lines = out.splitlines()
+                steps = [l for l in lines if l.startswith(("PASS  ", "FAIL  "))]
+                self.assertTrue(steps and all(l.startswith("PASS  ") for l in steps), out)
+                self.assertEqual(lines[-1], "%d passed, 0 failed" % len(steps))
+                suite = self.suite()
+                self.assertEqual(int(suite.get("tests")), len(steps))
+                self.assertEqual(suite.get("failures"), "0")
+
+    def test_the_faults_show_on_the_simulators_side_and_in_the_journal(self):
+        plan = os.path.join(PLANS, "faults.lua")
+        journal = os.path.join(self.dir, "journal.txt")
+        status, out, err = self.run_plan(plan, run_line(plan), "--journal", journal)
+        self.assertEqual(status, 0, out + err)
+        with open(self.sim_log, encoding="utf-8") as f:
+            log = f.read()
+        for seen in ("block check 0B, expected 0A: answered NAK",
+                     "bid answered NAK; bidding again",
+                     "not delivered (no acknowledgement)",
+                     "outside any exchange: <00>"):
+            self.assertIn(seen, log)
+        with open(journal, encoding="utf-8") as f:
+            faults = [l for l in f if " fault " in l]
+        self.assertEqual(len(faults), 6, faults)
+        # A step's report carries the journal lines heard during it.
+        first = self.suite().find("testcase")
+        self.assertIn("check character 0A sent as 0B", first.find("system-out").text)
+
+    def test_a_plan_against_another_device_fails_with_its_failed_steps(self):
+        plan = os.path.join(PLANS, "garno_node.lua")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:kav"])
+        self.assertEqual(status, 1, out + err)
+        self.assertTrue(out.splitlines()[-1].endswith(" failed"), out)
+        self.assertNotEqual(out.splitlines()[-1], "0 failed")
+        failed = [c for c in self.suite().iter("testcase") if c.find("failure") is not None]
+        self.assertTrue(failed)
+        self.assertIn("expected a message line matching", failed[0].find("failure").text)
+
+    def test_a_plan_that_does_not_compile_sends_nothing(self):
+        plan = os.path.join(self.dir, "broken.lua")
+        with open(plan, "w") as f:
+            f.write('step("a", function()\n  press("Enter")\n')
+        capture = os.path.join(self.dir, "capture.txt")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:garno"], "--capture", capture)
+        self.assertEqual(status, 2, out + err)
+        self.assertIn("broken.lua:3:", err)
+        self.assertEqual(out, "")
+        if os.path.exists(capture):
+            with open(capture) as f:
+                self.assertNotIn(" TX ", f.read())
+        self.assertFalse(os.path.exists(self.report))
+
+    def test_on_a_terminal_the_screen_shows_and_esc_ends_the_run_as_aborted(self):
+        plan = os.path.join(self.dir, "slow.lua")
+        with open(plan, "w") as f:
+            f.write('step("version", function()\n  menu("VERSION-Anfragen")\n'
+                    '  press("Enter")\n  wait_message("^Version", 5)\nend)\n'
+                    'step("waits long", function() sleep(60) end)\n')
+        with Station(BINARY, ["--com2", "sim:garno", "--plan", plan, "--report", self.report],
+                     com2=False) as st:
+            st.wait_for_text("Version: GARNO-4", timeout=15)
+            st.keys("Escape")
+            self.assertEqual(st.wait_exit(), 1)
+            # The lines held back while the screen was up, on the terminal
+            # given back.
+            st.wait_for_text("aborted: ended by the user (Esc)")
+            self.assertIn("FAIL  waits long", st.text())
+        cases = {c.get("name"): c.find("failure") for c in self.suite().iter("testcase")}
+        self.assertIsNone(cases["version"])
+        self.assertEqual(cases["waits long"].text, "the run ended: ended by the user (Esc)")
+
+
+if __name__ == "__main__":
+    BINARY = harness.binary_from_argv()
+    unittest.main(verbosity=2)
