@@ -1,63 +1,16 @@
-"""Test plans run by the real binary: every example plan in plans/ passes
-against the simulator its "-- run:" line names; the fault plan's faults show
-in the simulator's log and in the journal; a plan against the wrong device
-fails with a report of the failed steps; a plan that does not compile
-sends nothing; on a terminal Esc ends the run as aborted."""
-import glob
+"""Test plans run by the real binary: the fault plan's faults show in the
+simulator's log and in the journal; a plan against the wrong device fails
+with a report of the failed steps; a plan that does not compile sends
+nothing; on a terminal Esc ends the run as aborted."""
 import os
-import shlex
-import shutil
-import tempfile
 import unittest
-import xml.etree.ElementTree as ET
 
 import harness
-from harness import MENU, Station
-
-BINARY = None
-PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "plans")
-TIMEOUT = 120
+from harness import Station
+from plan_run import PLANS, PlanCase, run_line
 
 
-def run_line(path):
-    with open(path, encoding="utf-8") as f:
-        first = f.readline()
-    assert first.startswith("-- run: "), path + " has no '-- run:' line"
-    return shlex.split(first[len("-- run: "):])
-
-
-class Plans(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="pruefplatz-plan-e2e-")
-        self.report = os.path.join(self.dir, "report.xml")
-        self.sim_log = os.path.join(self.dir, "sim.log")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def run_plan(self, plan, args, *more):
-        return harness.run_plain(BINARY, "--headless", *args, "--plan", plan, "--report",
-                                 self.report, "--sim-log", self.sim_log, *more,
-                                 timeout=TIMEOUT)
-
-    def suite(self):
-        return ET.parse(self.report).getroot().find("testsuite")
-
-    def test_every_example_plan_passes_against_its_simulator(self):
-        plans = sorted(glob.glob(os.path.join(PLANS, "*.lua")))
-        self.assertGreaterEqual(len(plans), 7)
-        for plan in plans:
-            with self.subTest(os.path.basename(plan)):
-                status, out, err = self.run_plan(plan, run_line(plan))
-                self.assertEqual(status, 0, out + err)
-                lines = out.splitlines()
-                steps = [l for l in lines if l.startswith(("PASS  ", "FAIL  "))]
-                self.assertTrue(steps and all(l.startswith("PASS  ") for l in steps), out)
-                self.assertEqual(lines[-1], "%d passed, 0 failed" % len(steps))
-                suite = self.suite()
-                self.assertEqual(int(suite.get("tests")), len(steps))
-                self.assertEqual(suite.get("failures"), "0")
-
+class Plans(PlanCase):
     def test_the_faults_show_on_the_simulators_side_and_in_the_journal(self):
         plan = os.path.join(PLANS, "faults.lua")
         journal = os.path.join(self.dir, "journal.txt")
@@ -107,7 +60,7 @@ class Plans(unittest.TestCase):
             f.write('step("version", function()\n  menu("VERSION-Anfragen")\n'
                     '  press("Enter")\n  wait_message("^Version", 5)\nend)\n'
                     'step("waits long", function() sleep(60) end)\n')
-        with Station(BINARY, ["--com2", "sim:garno", "--plan", plan, "--report", self.report],
+        with Station(self.binary, ["--com2", "sim:garno", "--plan", plan, "--report", self.report],
                      com2=False) as st:
             st.wait_for_text("Version: GARNO-4", timeout=15)
             st.keys("Escape")
@@ -122,5 +75,5 @@ class Plans(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = harness.binary_from_argv()
+    PlanCase.binary = harness.binary_from_argv()
     unittest.main(verbosity=2)
