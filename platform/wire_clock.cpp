@@ -77,7 +77,9 @@ void WireClock::top_up(const Uarts& uarts, std::int64_t slept) {
     const std::int64_t char_time = uarts[i].char_time_ns();
     if (!l || l->wait_fd() < 0 || slept < kTopUpChars * char_time) continue;
     const std::size_t before = l->queued();
-    if (before == 0) continue;
+    // Enough for two more waits: read later, when it runs short (a reader
+    // of a block the peer wrote at once would mostly read nothing).
+    if (before == 0 || static_cast<std::int64_t>(before) * char_time >= 2 * kMaxLag) continue;
     l->top_up();
     const auto added = static_cast<std::int64_t>(l->queued() - std::min(l->queued(), before));
     streaming_[i] = 2 * added * char_time >= slept;

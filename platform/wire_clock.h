@@ -62,9 +62,9 @@ class WireClock {
   std::int64_t last_arrival() const { return last_arrival_; }
 
   Due due(const Uarts& uarts);
-  // After a wait of `slept` for the wire, each line with bytes queued reads
-  // what came meanwhile, so that a peer that keeps writing is read before
-  // the queue runs out.
+  // After a wait of `slept` for the wire, each line with bytes queued, but
+  // less than two waits' worth, reads what came meanwhile, so that a peer
+  // that keeps writing is read before the queue runs out.
   void top_up(const Uarts& uarts, std::int64_t slept);
   void line_attached(int index) { streaming_[static_cast<std::size_t>(index)] = false; }
 
