@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int fd = atoi(argv[1] + 3);
+  /* Timer slack of a microsecond, as the station asks for its waits. */
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   const int64_t char_ns = argc > 2 ? atoll(argv[2]) : 11LL * 1000000000 / 115200;
   int64_t next_free = 0; /* when the receiver can take the next byte */
   int after_etx = 0, in_block = 0;
