@@ -52,9 +52,9 @@ class Program(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir.name, name)
 
-    def start(self, *args):
+    def start(self, *args, env=None):
         p = subprocess.Popen([SIM, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True)
+                             stderr=subprocess.PIPE, text=True, env=env)
         self.procs.append(p)
         return p
 
@@ -228,7 +228,12 @@ class Program(unittest.TestCase):
 
     def test_an_unpaced_flood_is_captured_as_it_comes_in_flat_memory(self):
         link, capture = self.path("garno"), self.path("capture.txt")
-        p = self.start("garno", "pty:" + link, "--capture", capture, "--quiet")
+        # The sanitizer build keeps freed memory back for a while (its
+        # quarantine), which would count as growth here.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "quarantine_size_mb=0"]))
+        p = self.start("garno", "pty:" + link, "--capture", capture, "--quiet", env=env)
         wait_until(lambda: os.path.realpath(link).startswith("/dev/pts/"), what="the link")
         fd = os.open(link, os.O_RDWR | os.O_NOCTTY)
         tty.setraw(fd)
