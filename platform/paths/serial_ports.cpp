@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -36,7 +37,8 @@ int kind_rank(std::string_view name) {
 auto sort_key(const std::string& name) {
   const std::size_t digits = name.find_first_of("0123456789");
   const std::string stem = name.substr(0, digits);
-  const unsigned long number = digits == std::string::npos ? 0 : std::stoul(name.substr(digits));
+  const unsigned long number =
+      digits == std::string::npos ? 0 : std::strtoul(name.c_str() + digits, nullptr, 10);
   return std::make_tuple(kind_rank(name), stem, number, name);
 }
 
@@ -105,14 +107,11 @@ std::string ports_text(const std::vector<SerialPort>& ports) {
 
 std::string open_advice(const std::string& path, int err) {
   if (err == ENOENT || err == ENXIO || err == ENODEV) {
-    const std::string ports = ports_text(serial_ports());
+    const std::vector<SerialPort> ports = serial_ports();
     if (ports.empty()) return "\nThere is no serial device on this machine.";
     std::string text = "\nSerial devices on this machine:";
-    for (std::size_t from = 0; from < ports.size();) {
-      const std::size_t end = ports.find('\n', from);
-      text += "\n  " + ports.substr(from, end - from);
-      from = end + 1;
-    }
+    for (const SerialPort& p : ports)
+      text += "\n  " + p.path + (p.by_id.empty() ? "" : "  " + p.by_id);
     return text;
   }
   if (err != EACCES) return {};
