@@ -145,6 +145,7 @@ void read_record(const Record& r, std::int16_t letter) {
   auto check = static_cast<std::uint16_t>(letter);
   bool cut = false;
   const int n = r.length();
+  platform::events::waiting("Rest des Satzes und Pr\201fzeichen", serial::comact);
   for (int i = 1; i <= n; ++i) {
     const std::int16_t c = serial::readuart();
     cut = cut || c == serial::kKeyPressed;

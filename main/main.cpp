@@ -1,6 +1,8 @@
 // Program entry on the real host: the emulated PC wired to the terminal,
 // the serial devices or pseudo-terminals named on the command line, the
 // wall clock and the idle wait.
+#include "app/main.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,13 +10,13 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/main.h"
 #include "plan/session.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/file_writer.h"
@@ -29,6 +31,7 @@
 #include "platform/machine.h"
 #include "platform/paths/serial_ports.h"
 #include "record/journal.h"
+#include "record/status.h"
 #include "version.h"
 
 #if defined(__has_feature)
@@ -66,17 +69,28 @@ struct Wiring {
 
 // The host's idle wait, with what the entry looks after at every wait: the
 // journal handed to its file (what the file does not take yet is tried
-// again a little later), and a headless run over captures played back ended
-// a second after they are through.
+// again a little later), the status row brought up to date, and a headless
+// run over captures played back ended a second after they are through.
 class HostWait : public platform::Idler {
  public:
+  // `keys_driven`: something makes the station's requests (a plan), so a
+  // capture waiting for them is not through yet.
   HostWait(platform::Idler& inner, platform::capture::FileWriter* journal,
-           std::vector<const host::ReplayLine*> replays)
-      : inner_(inner), journal_(journal), replays_(std::move(replays)) {}
+           std::vector<const host::ReplayLine*> replays, bool keys_driven)
+      : inner_(inner), journal_(journal), replays_(std::move(replays)), keys_driven_(keys_driven) {}
+
+  void show_status(const record::StatusRow* status, host::Terminal* terminal) {
+    status_ = status;
+    terminal_ = terminal;
+  }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
     if (journal_ && !journal_->flush()) limit(timeout_ns, platform::capture::FileWriter::kRetryMs);
     if (!replays_.empty()) end_after_replay(timeout_ns);
+    if (status_ && terminal_ && status_->generation() != status_shown_) {
+      status_shown_ = status_->generation();
+      terminal_->show_status(status_->text());
+    }
     inner_.idle(timeout_ns, set);
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
@@ -94,8 +108,8 @@ class HostWait : public platform::Idler {
   // Nothing drives the keys: a capture whose next run answers a request
   // the station has not made is as good as through.
   void end_after_replay(std::int64_t& timeout_ns) {
-    const bool through = std::all_of(replays_.begin(), replays_.end(), [](const auto* r) {
-      return r->finished() || r->waiting_for_station();
+    const bool through = std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
+      return r->finished() || (!keys_driven_ && r->waiting_for_station());
     });
     if (!through) {
       through_since_ = -1;
@@ -115,7 +129,11 @@ class HostWait : public platform::Idler {
   platform::Idler& inner_;
   platform::capture::FileWriter* journal_;
   std::vector<const host::ReplayLine*> replays_;
+  bool keys_driven_;
   std::int64_t through_since_ = -1;
+  const record::StatusRow* status_ = nullptr;
+  host::Terminal* terminal_ = nullptr;
+  std::uint64_t status_shown_ = 0;
 };
 
 }  // namespace
@@ -223,7 +241,7 @@ int main(int argc, char** argv) {
 
   host::RealClock clock;
   host::PollIdler host_idler;
-  HostWait idler(host_idler, journal_file.get(), std::move(replays));
+  HostWait idler(host_idler, journal_file.get(), std::move(replays), planned);
   // Headless, the screen lives on in video memory only and no key comes
   // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;
@@ -234,6 +252,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pruefplatz: %s\n", e.what());
       return 1;
     }
+  }
+  // The row below the screen, where the terminal has room for it.
+  std::unique_ptr<record::StatusRow> status;
+  if (terminal) {
+    std::array<std::string, 4> wiring;
+    for (std::size_t i = 0; i < wiring.size(); ++i) wiring[i] = host::spelled(options.com[i]);
+    std::string files;
+    const auto name = [](const std::string& path) {
+      return std::filesystem::path(path).filename().string();
+    };
+    if (!options.journal.empty()) files = "Journal: " + name(options.journal);
+    if (!options.capture.empty())
+      files += (files.empty() ? "" : ", ") + std::string("Mitschnitt: ") + name(options.capture);
+    status = std::make_unique<record::StatusRow>(wiring, files);
+    idler.show_status(status.get(), terminal.get());
   }
   platform::set_clock(&clock);
   platform::set_idler(&idler);

@@ -52,6 +52,7 @@ int length_of(char first) {
 int collect(std::int16_t c) {
   int n = 0;
   station::rbuff[0] = '\0';
+  if (in_record(c)) platform::events::waiting("Rest des Satzes", serial::comact);
   while (in_record(c)) {
     station::rbuff[n++] = static_cast<char>(c);
     station::rbuff[n] = '\0';

@@ -47,6 +47,8 @@ const char* kind_name(Kind k) {
       return "line";
     case Kind::kFault:
       return "fault";
+    case Kind::kWaiting:
+      return "waiting";
   }
   return "?";
 }
@@ -533,7 +535,8 @@ Status Runner::status() const {
 }
 
 void Runner::heard(const platform::events::Event& event) {
-  if (state_ == State::kDone) return;
+  // What the station waits for is the status row's; a plan waits on what happened.
+  if (state_ == State::kDone || event.kind == Kind::kWaiting) return;
   Heard h;
   h.ms = elapsed();
   h.kind = event.kind;

@@ -19,6 +19,8 @@ enum class Kind : std::uint8_t {
   kLine,            // a line lost, back again, or its simulated device ended;
                     // text: the device or "sim:FAMILY", meaning: what happened
   kFault,           // a fault made on purpose on the line
+  kWaiting,         // what the station waits for from now on, in the screen's
+                    // language (a status, not a record: the journal leaves it out)
 };
 
 struct Event {
@@ -41,6 +43,15 @@ void listen(Listener* listener);
 void unlisten(Listener* listener);
 bool anyone_listening();
 void report(const Event& event);
+// The station waits from now on for what `what` says.
+inline void waiting(std::string_view what, int port = 0) {
+  if (!anyone_listening()) return;
+  Event e;
+  e.kind = Kind::kWaiting;
+  e.port = port;
+  e.text = what;
+  report(e);
+}
 // The same in one line where the event arises.
 inline void report(Kind kind, int port, std::string_view text, int code = 0,
                    std::string_view meaning = {}) {

@@ -29,6 +29,8 @@ std::string_view kind_word(Kind kind) {
       return "line";
     case Kind::kFault:
       return "fault";
+    case Kind::kWaiting:
+      return "waiting";
   }
   return "event";
 }
@@ -82,6 +84,7 @@ std::string text_event(std::int64_t ms, const Event& e) {
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
+    case Kind::kWaiting:
       line += utf8(e.text);
       if (!e.meaning.empty()) line += ' ' + std::string(e.meaning);
       break;
@@ -197,6 +200,10 @@ Journal::Journal(Format format, const Start& start, Write write, Clock clock)
 
 Journal::~Journal() { platform::events::unlisten(this); }
 
-void Journal::heard(const Event& e) { write_(event_line(format_, clock_() - origin_, e)); }
+void Journal::heard(const Event& e) {
+  // Waits are the status row's; the journal keeps what happened.
+  if (e.kind == Kind::kWaiting) return;
+  write_(event_line(format_, clock_() - origin_, e));
+}
 
 }  // namespace record

@@ -15,6 +15,13 @@ constexpr int kMaxBids = 6;
 
 void send(std::int16_t c) { writeuart(c, 0); }
 
+// What the station waits for, told to whoever shows it.
+void wait_for(const char* what) { platform::events::waiting(what, comact); }
+
+constexpr const char* kBidAnswer[kMaxBids] = {"Antwort auf ENQ 1 von 6", "Antwort auf ENQ 2 von 6",
+                                              "Antwort auf ENQ 3 von 6", "Antwort auf ENQ 4 von 6",
+                                              "Antwort auf ENQ 5 von 6", "Antwort auf ENQ 6 von 6"};
+
 // A routine's result code and what it means in words.
 struct Result {
   std::int16_t code;
@@ -30,6 +37,7 @@ Result send_block(const char* txt) {
   for (;;) {
     tx = 1;
     send(kEnq);
+    wait_for(kBidAnswer[attempts]);
     const std::int16_t raw = readuart();
     const std::int16_t c = raw & 0xFF;
     // 0xFE is also what a key press (-2) leaves in the low byte.
@@ -45,6 +53,7 @@ Result send_block(const char* txt) {
     }
     if (c == kDle) break;
   }
+  wait_for("'0' nach DLE");
   if (readuart() != '0') {
     tx = 0;
     return {3, "no '0' after the DLE to the bid"};
@@ -61,6 +70,7 @@ Result send_block(const char* txt) {
   send(kEtx);
   writeuart(static_cast<std::int16_t>(bcc ^ kEtx), 1);
 
+  wait_for("DLE 1 zum Block");
   const std::int16_t a = readuart();
   if (a == kDle) {
     if (readuart() == '1') {
@@ -84,6 +94,7 @@ Result take_block(char* rtx, std::size_t size) {
   chkflg = 0;
   protokoll = kProtokollLsv2;
 
+  wait_for("ENQ");
   for (;;) {
     const std::int16_t c = readuart();
     if (c == kKeyPressed) {
@@ -96,6 +107,7 @@ Result take_block(char* rtx, std::size_t size) {
   send(kDle);
   send('0');
 
+  wait_for("STX nach DLE 0");
   const std::int16_t first = readuart();
   if (first != kStx) {
     if (first == kNak) send(kEot);
@@ -108,6 +120,7 @@ Result take_block(char* rtx, std::size_t size) {
   const bool store = rtx != nullptr;
   std::size_t i = 0;
   std::uint8_t bcc = 0;
+  wait_for("Text bis ETX");
   for (;;) {
     const std::int16_t c = readuart();
     if (c == kEtx) break;
@@ -129,10 +142,12 @@ Result take_block(char* rtx, std::size_t size) {
   bcc ^= kEtx;
   if (store && i < size) rtx[i] = '\0';
 
+  wait_for("Pr\201fzeichen");  // code page 437, as on the screen
   // No answer; the other side's exchange stays open.
   if (readuart() != bcc) return {5, "wrong check received"};
   send(kDle);
   send('1');
+  wait_for("EOT nach DLE 1");
   const std::int16_t last = readuart();
   rx = 0;
   if (last != kEot) return {6, "no EOT after DLE '1'"};

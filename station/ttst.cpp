@@ -2,7 +2,9 @@
 
 #include "console/keys.h"
 #include "platform/clock.h"
+#include "platform/events.h"
 #include "serial/control.h"
+#include "serial/link.h"
 #include "serial/lsv2.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
@@ -19,6 +21,7 @@ std::uint16_t clock16() { return static_cast<std::uint16_t>(platform::seconds())
 
 std::int16_t ttst() {
   const std::uint16_t start = clock16();
+  platform::events::waiting("Taste oder Zeichen", serial::comact);
   for (;;) {
     if (console::fkbhit()) return console::getfkey();
 

@@ -253,6 +253,28 @@ void Terminal::redraw_all() {
   renderer_->invalidate();
   too_small_ = false;
   present(platform::video());
+  draw_status();
+}
+
+void Terminal::show_status(const std::string& text) {
+  if (text == status_) return;
+  status_ = text;
+  draw_status();
+}
+
+void Terminal::draw_status() {
+  if (status_.empty() || too_small_ || LINES <= kMaxRows || COLS < kColumns ||
+      platform::video().rows != kMaxRows) {
+    return;
+  }
+  std::wstring row(status_.size() + 1, L'\0');
+  const std::size_t n = std::mbstowcs(row.data(), status_.c_str(), row.size());
+  if (n == static_cast<std::size_t>(-1)) return;
+  row.resize(n);
+  attrset(A_NORMAL);
+  mvaddnwstr(kMaxRows, 0, row.c_str(), COLS);
+  clrtoeol();
+  surface_->flush();  // back to the screen's cursor
 }
 
 void Terminal::present(const Video& video) {
@@ -281,6 +303,9 @@ void Terminal::present(const Video& video) {
     too_small_ = false;
     erase();
     renderer_->invalidate();
+    renderer_->draw(video);
+    draw_status();
+    return;
   }
   renderer_->draw(video);
 }

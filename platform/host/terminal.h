@@ -32,6 +32,9 @@ class Terminal : public Display, public KeySource {
   Terminal& operator=(const Terminal&) = delete;
 
   void present(const Video& video) override;
+  // The row below the 80 x 50 screen, UTF-8, where the terminal has more
+  // rows than the screen; at exactly 50 rows nothing is drawn.
+  void show_status(const std::string& text);
   int wait_fd() const override { return 0; }
   bool next_key(int& code) override;
   bool holding() const override { return !keys_.idle(); }
@@ -40,11 +43,13 @@ class Terminal : public Display, public KeySource {
   class CursesSurface;
   void check_size();
   void redraw_all();
+  void draw_status();
 
   std::unique_ptr<CursesSurface> surface_;
   std::unique_ptr<Renderer> renderer_;
   KeyDecoder keys_;
   bool too_small_ = false;
+  std::string status_;
   int crash_slot_ = -1;
 };
 

@@ -136,6 +136,7 @@ TEST(Journal, WritesWhatItHearsWhileItLives) {
         [&] { return now; });
     now = 5250;
     platform::events::report(Kind::kRecordSent, 2, "E");
+    platform::events::waiting("Rest des Satzes", 2);  // the status row's, not the journal's
   }
   platform::events::report(Kind::kRecordSent, 2, "never heard");
   ASSERT_EQ(lines.size(), 2u);

@@ -314,6 +314,36 @@ INSTANTIATE_TEST_SUITE_P(Table, Receiver, ::testing::ValuesIn(kRxCases),
 
 class Lsv2 : public Line {};
 
+// What the routines wait for is told as each wait begins, for the status row.
+TEST_F(Lsv2, WaitsAreToldAsTheyBegin) {
+  {
+    Script script(hl, repeat({kEnq, kNak}, 6));
+    eventtest::Recorder heard;
+    EXPECT_EQ(serial::tx_lsv2("0018"), 2);
+    EXPECT_EQ(heard.waits,
+              (std::vector<std::string>{"Antwort auf ENQ 1 von 6", "Antwort auf ENQ 2 von 6",
+                                        "Antwort auf ENQ 3 von 6", "Antwort auf ENQ 4 von 6",
+                                        "Antwort auf ENQ 5 von 6", "Antwort auf ENQ 6 von 6"}));
+  }
+  {
+    Script script(hl, kAcked0018);
+    eventtest::Recorder heard;
+    EXPECT_EQ(serial::tx_lsv2("0018"), 0);
+    EXPECT_EQ(heard.waits, (std::vector<std::string>{"Antwort auf ENQ 1 von 6", "'0' nach DLE",
+                                                     "DLE 1 zum Block"}));
+  }
+  {
+    peer().clear_sent();
+    Script script(hl, {{kAck0, block("0018")}, {kAck1, kEot}});
+    peer().send(kEnq);
+    eventtest::Recorder heard;
+    char buf[16];
+    EXPECT_EQ(serial::rx_lsv2(buf, sizeof buf), 0);
+    EXPECT_EQ(heard.waits, (std::vector<std::string>{"ENQ", "STX nach DLE 0", "Text bis ETX",
+                                                     "Pr\201fzeichen", "EOT nach DLE 1"}));
+  }
+}
+
 TEST_F(Lsv2, NullBufferChecksAndAnswersButStoresNothing) {
   Script script(hl, {{kAck0, block("0018")}, {kAck1, kEot}});
   peer().send(kEnq);

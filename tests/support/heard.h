@@ -24,8 +24,12 @@ class Recorder : public platform::events::Listener {
   Recorder& operator=(const Recorder&) = delete;
 
   void heard(const platform::events::Event& e) override {
-    events.push_back({e.kind, e.port, std::string(e.text), e.colour, e.code,
-                      std::string(e.meaning)});
+    if (e.kind == platform::events::Kind::kWaiting) {
+      waits.emplace_back(e.text);
+      return;
+    }
+    events.push_back(
+        {e.kind, e.port, std::string(e.text), e.colour, e.code, std::string(e.meaning)});
   }
   // The texts of one kind, in order.
   std::vector<std::string> texts(platform::events::Kind kind) const {
@@ -36,7 +40,8 @@ class Recorder : public platform::events::Listener {
     return out;
   }
 
-  std::vector<Heard> events;
+  std::vector<Heard> events;       // all but the waits
+  std::vector<std::string> waits;  // what the station said it waits for, in order
 };
 
 }  // namespace eventtest
