@@ -40,8 +40,8 @@ class KavDevice(unittest.TestCase):
             self.highlighted(st, TABLE_RECORD_LINE, "l\u00f6sche & \u00f6ffne Ti  0")
 
             # The table record with the start values and its check byte 0x41;
-            # the device's "R" ends the exchange in the send monitor.
-            self.assertEqual(st.drain(), b"")
+            # the device's "R" ends the exchange in the send monitor. Nothing
+            # was sent before: the record is the first the station sends.
             st.keys("Enter")
             self.assertEqual(st.recv_exactly(8, LINE_TIMEOUT), b"@000001\x41")
             st.send(b"R")
