@@ -122,17 +122,19 @@ class Runner::Idle : public platform::Idler {
  public:
   Idle(Runner& r, platform::Idler* inner) : r_(r), inner_(inner) {}
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    timeout_ns = before(timeout_ns);
+    timeout_ns = before(timeout_ns, true);
     if (inner_) inner_->idle(timeout_ns, set);
   }
+  // Wire time passes a character at a time: the plan goes on only when
+  // something came for it, not at every character.
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    timeout_ns = before(timeout_ns);
+    timeout_ns = before(timeout_ns, false);
     if (inner_) inner_->pass(timeout_ns, set);
   }
 
  private:
-  std::int64_t before(std::int64_t timeout_ns) {
-    r_.at_wait(true);
+  std::int64_t before(std::int64_t timeout_ns, bool idle) {
+    r_.at_wait(idle);
     if (r_.has_keys() || r_.done()) return 0;
     if (r_.deadline_ >= 0) {
       const std::int64_t left = std::max<std::int64_t>(0, r_.deadline_ - r_.elapsed()) * 1'000'000;

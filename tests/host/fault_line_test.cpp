@@ -71,9 +71,8 @@ class FaultLineTest : public ::testing::Test {
 
 // The station sends a block (its bid, the text, its EOT) and then takes one
 // from the device.
-const std::vector<Turn> kSendAndReceive = {
-    {"", kEnq}, {kAck0, block("0018")}, {kAck1, kEot}, {kEnq, kAck0}, {block("12"), kAck1},
-    {kEot, ""}};
+const std::vector<Turn> kSendAndReceive = {{"", kEnq},    {kAck0, block("0018")}, {kAck1, kEot},
+                                           {kEnq, kAck0}, {block("12"), kAck1},   {kEot, ""}};
 
 TEST_F(FaultLineTest, EachFaultChangesWhatTheDeviceSeesAndIsReported) {
   const std::string sent = block("0018");
@@ -85,15 +84,27 @@ TEST_F(FaultLineTest, EachFaultChangesWhatTheDeviceSeesAndIsReported) {
     std::string made;
   };
   const Case cases[] = {
-      {{FaultKind::kBadCheck}, kEnq + wrong_check + kEot + kAck0 + kAck1,
+      {{FaultKind::kBadCheck},
+       kEnq + wrong_check + kEot + kAck0 + kAck1,
        "check character 0A sent as 0B"},
-      {{FaultKind::kNakBid}, kEnq + sent + kEot + "\x15" + kAck1, "bid answered NAK instead of DLE 0"},
+      {{FaultKind::kNakBid},
+       kEnq + sent + kEot + "\x15" + kAck1,
+       "bid answered NAK instead of DLE 0"},
       {{FaultKind::kIgnoreBid}, kEnq + sent + kEot + kAck1, "bid left unanswered (DLE 0 not sent)"},
-      {{FaultKind::kWithholdAck}, kEnq + sent + kEot + kAck0,
+      {{FaultKind::kWithholdAck},
+       kEnq + sent + kEot + kAck0,
        "acknowledgement withheld (DLE 1 not sent)"},
-      {{FaultKind::kDrop, 1, 0, 3}, kEnq + "\x02" "018\x03\x0A" + kEot + kAck0 + kAck1,
+      {{FaultKind::kDrop, 1, 0, 3},
+       kEnq +
+           "\x02"
+           "018\x03\x0A" +
+           kEot + kAck0 + kAck1,
        "byte 30 dropped"},
-      {{FaultKind::kChange, 1, 0, 2}, kEnq + "\x03" "0018\x03\x0A" + kEot + kAck0 + kAck1,
+      {{FaultKind::kChange, 1, 0, 2},
+       kEnq +
+           "\x03"
+           "0018\x03\x0A" +
+           kEot + kAck0 + kAck1,
        "byte 02 sent as 03"},
   };
   for (const Case& c : cases) {
@@ -156,8 +167,8 @@ TEST_F(FaultLineTest, TimesTheBidTheAcknowledgementAndTheAnswer) {
 }
 
 TEST(FaultNames, EveryKindHasTheNameAPlanUses) {
-  for (const char* name : {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop",
-                           "change", "break"}) {
+  for (const char* name :
+       {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop", "change", "break"}) {
     FaultKind k;
     ASSERT_TRUE(host::fault_kind(name, k)) << name;
     EXPECT_EQ(host::fault_name(k), name);

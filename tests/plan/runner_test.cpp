@@ -161,11 +161,11 @@ TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
   EXPECT_NE(runner.steps()[1].message.find("expected a message line matching \"Kell\" within 2 s"),
             std::string::npos);
   EXPECT_EQ(runner.status(), plan::Status::kFailed);
-  EXPECT_EQ(out, (std::vector<std::string>{"PASS  heard in time  1.50 s",
-                                           "FAIL  never heard  2.00 s",
-                                           "      expected a message line matching \"Kell\" within "
-                                           "2 s; the window MELDUNG showed nothing",
-                                           "1 passed, 1 failed"}));
+  EXPECT_EQ(out,
+            (std::vector<std::string>{"PASS  heard in time  1.50 s", "FAIL  never heard  2.00 s",
+                                      "      expected a message line matching \"Kell\" within "
+                                      "2 s; the window MELDUNG showed nothing",
+                                      "1 passed, 1 failed"}));
 }
 
 TEST_F(PlanTest, AStepThatMustPassEndsTheRunWhenItFails) {
@@ -193,7 +193,8 @@ TEST_F(PlanTest, TheJUnitReportHasEveryStepItsFailureAndWhatItHeard) {
 
   tinyxml2::XMLDocument doc;
   ASSERT_EQ(doc.Parse(plan::junit_xml(runner).c_str()), tinyxml2::XML_SUCCESS);
-  const tinyxml2::XMLElement* suite = doc.FirstChildElement("testsuites")->FirstChildElement("testsuite");
+  const tinyxml2::XMLElement* suite =
+      doc.FirstChildElement("testsuites")->FirstChildElement("testsuite");
   ASSERT_NE(suite, nullptr);
   EXPECT_STREQ(suite->Attribute("name"), "t");
   EXPECT_EQ(suite->IntAttribute("tests"), 2);
