@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w.kind != Kind::None) again.push_back("--com" + std::to_string(i + 1) + "=" + spelled(w));
     for (std::size_t j = 0; j < i; ++j) {
       // A simulated device gets a line of its own on each port; a server's
-      // HOST:PORT is no path on this machine.
+      // HOST:PORT is no path on this machine; a capture may be played on two.
       const bool sim = w.kind == Kind::Sim || o.com[j].kind == Kind::Sim;
+      const bool replays = w.kind == Kind::Replay && o.com[j].kind == Kind::Replay;
       const auto net = [](Kind k) { return k == Kind::Rfc2217 || k == Kind::Tcp; };
-      const bool apart = sim || net(w.kind) != net(o.com[j].kind);
+      const bool apart = sim || replays || net(w.kind) != net(o.com[j].kind);
       FUZZ_CHECK(w.kind == Kind::None || apart || o.com[j].path != w.path, "two ports, one path");
     }
   }

@@ -116,17 +116,18 @@ std::string place_of(const std::string& path) {
 // in Options and what it needs. One path serves one purpose: each that
 // names a file is checked against the others and against the ports.
 struct ValueOption {
+  enum Use { Writes, Reads, NoFile };
   std::string_view name;
   std::string Options::*value;
   const char* needs = "a FILE";
-  bool file = true;
+  Use use = Writes;
 };
 const ValueOption kValueOptions[] = {
     {"--sim-log", &Options::sim_log},
     {"--capture", &Options::capture},
     {"--journal", &Options::journal},
-    {"--journal-format", &Options::journal_format, "text or jsonl", false},
-    {"--plan", &Options::plan},
+    {"--journal-format", &Options::journal_format, "text or jsonl", ValueOption::NoFile},
+    {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
     {"--report", &Options::report},
 };
 
@@ -147,23 +148,35 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// A file option that names what another file option or a port names.
+// A file option that names what another file option or a port names, or
+// that writes to standard output while the screen is there.
 bool file_taken_twice(const Options& options, std::string& error) {
   for (auto f = std::begin(kValueOptions); f != std::end(kValueOptions); ++f) {
     const std::string& path = options.*(f->value);
-    if (!f->file || path.empty()) continue;
+    if (f->use == ValueOption::NoFile || path.empty()) continue;
+    const std::string name(f->name);
+    if (path == "-" && f->use == ValueOption::Writes && !options.headless) {
+      error = "'" + name + " -' writes to standard output, which needs --headless";
+      return true;
+    }
     for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
       const std::string& other = options.*(g->value);
-      if (!g->file || other.empty() || !same_file(path, other)) continue;
-      error = std::string(f->name) + " and " + std::string(g->name) + " name the same file ('" +
-              path + "' and '" + other + "')";
+      if (g->use == ValueOption::NoFile || other.empty() || !same_file(path, other)) continue;
+      error = name + " and " + std::string(g->name) + " name the same file ('" + path + "' and '" +
+              other + "')";
       return true;
     }
     for (int com = 1; com <= 4; ++com) {
       const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
-      if ((w.kind != Kind::Device && w.kind != Kind::Pty) || !same_file(w.path, path)) continue;
-      error = com_name(com) + " and " + std::string(f->name) + " name the same path ('" +
-              spelled(w) + "' and '" + path + "')";
+      const bool path_port =
+          w.kind == Kind::Device || w.kind == Kind::Pty || w.kind == Kind::Replay;
+      if (!path_port || !same_file(w.path, path)) continue;
+      // A capture played back is read once, at the start: a file this run
+      // writes would be emptied first.
+      error = w.kind == Kind::Replay && f->use == ValueOption::Writes
+                  ? com_name(com) + " plays back '" + w.path + "', which " + name + " writes"
+                  : com_name(com) + " and " + name + " name the same path ('" + spelled(w) +
+                        "' and '" + path + "')";
       return true;
     }
   }
@@ -181,11 +194,10 @@ int port_option(std::string_view arg) {
 // one device (under two names). `error` names both ports.
 bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
                 std::string& error) {
-  // A simulated device has a line of its own on every port.
   // A simulated device has a line of its own on every port; a capture may
   // be played on two.
   if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim ||
-      a.kind == Kind::Replay || b.kind == Kind::Replay) {
+      (a.kind == Kind::Replay && b.kind == Kind::Replay)) {
     return false;
   }
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
@@ -291,25 +303,6 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
   }
   if (options.journal_format != "text" && options.journal_format != "jsonl") {
     error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
-    return false;
-  }
-  // A capture played back is read once, at the start: a file this run writes
-  // would be emptied first.
-  for (int com = 1; com <= 4; ++com) {
-    const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
-    if (w.kind != Kind::Replay) continue;
-    for (const auto& [name, file] :
-         {std::pair{"--capture", &options.capture}, std::pair{"--journal", &options.journal},
-          std::pair{"--sim-log", &options.sim_log}}) {
-      if (!file->empty() && place_of(*file) == place_of(w.path)) {
-        error = com_name(com) + " plays back '" + w.path + "', which " + name + " writes";
-        return false;
-      }
-    }
-  }
-  // Standard output is the screen unless there is none.
-  if (options.journal == "-" && !options.headless) {
-    error = "'--journal -' writes to standard output, which needs --headless";
     return false;
   }
   if (!options.report.empty() && options.plan.empty()) {

@@ -134,7 +134,9 @@ std::unique_ptr<SimLog> SimLog::open(const std::string& path, std::string& error
     return nullptr;
   }
   // Held as a plain descriptor: the simulators write, the station does not.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      path == "-" ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                  : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return nullptr;
@@ -162,8 +164,10 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
   Fd in{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   // Non-blocking, so that opening a FIFO never waits; the simulator writes
   // its log without waiting on a description of its own.
-  Fd out{::open(log.empty() ? "/dev/null" : log.c_str(),
-                O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)};
+  Fd out{log == "-"
+             ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+             : ::open(log.empty() ? "/dev/null" : log.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644)};
   if (out.fd < 0) return fail("--sim-log " + log + ": ", errno);
   if (in.fd < 0) return fail("/dev/null: ", errno);
   // The simulator says "ok" through this pipe once its line is open, or

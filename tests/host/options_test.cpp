@@ -125,6 +125,8 @@ TEST(Options, MistakesAreNamed) {
       {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
       {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
+      {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
+      {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -195,6 +197,10 @@ TEST(Options, WiringMistakesNameBothPorts) {
        "COM2 plays back '" + x + "', which --capture writes"},
       {{"--journal", x, "--com3", "replay:" + x},
        "COM3 plays back '" + x + "', which --journal writes"},
+      {{"--com1", x, "--com4", "replay:" + x_again},
+       "COM1 and COM4 name the same path ('" + x + "' and 'replay:" + x_again + "')"},
+      {{"--plan", x, "--com2", "replay:" + x},
+       "COM2 and --plan name the same path ('replay:" + x + "' and '" + x + "')"},
       {{"--com1", "tcp:h:7000", "--com3", "tcp:h:7000"}, "COM1 and COM3 both use tcp:h:7000"},
       {{"--com1", "tcp:h:7000", "--com2", "rfc2217:h:7000"},
        "COM1 and COM2 both connect to h:7000 ('tcp:h:7000' and 'rfc2217:h:7000')"},
@@ -206,7 +212,7 @@ TEST(Options, WiringMistakesNameBothPorts) {
        "COM1 and --capture name the same path ('pty:" + x + "' and '" + x + "')"},
       {{"--com3", alias, "--sim-log=" + device},
        "COM3 and --sim-log name the same path ('" + alias + "' and '" + device + "')"},
-      {{"--capture", "-", "--sim-log", "-"},
+      {{"--capture", "-", "--sim-log", "-", "--headless"},
        "--sim-log and --capture name the same file ('-' and '-')"},
       {{"--journal", x, "--capture", x},
        "--capture and --journal name the same file ('" + x + "' and '" + x + "')"},
