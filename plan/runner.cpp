@@ -11,6 +11,7 @@
 #include "console/windows.h"
 #include "plan/prelude.lua.h"
 #include "platform/host/fault_line.h"
+#include "platform/machine.h"
 #include "platform/video.h"
 #include "record/journal.h"
 #include "serial/uart.h"
@@ -83,6 +84,12 @@ bool window_number(std::string_view name, std::int16_t& nr) {
     }
   }
   return false;
+}
+
+// A plan that computes without waiting never reaches a station wait, so a
+// signal would not end it: the plan gives way, and the station ends.
+void yield_on_shutdown(lua_State* L, lua_Debug*) {
+  if (platform::shutdown_requested()) lua_yield(L, 0);
 }
 
 std::string seconds_text(double s) {
@@ -419,6 +426,7 @@ bool Runner::load_text(const std::string& text, const std::string& name, std::st
     return false;
   }
   co_ = lua_newthread(L_);
+  lua_sethook(co_, yield_on_shutdown, LUA_MASKCOUNT, 1000);
   lua_pushvalue(L_, -2);
   lua_xmove(L_, co_, 1);  // the chunk, to be run by the thread
   lua_setfield(L_, LUA_REGISTRYINDEX, "plan thread");

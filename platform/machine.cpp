@@ -124,6 +124,8 @@ void present() {
 
 void request_shutdown() { g_shutdown = 1; }
 
+bool shutdown_requested() { return g_shutdown != 0; }
+
 std::int64_t wire_time() { return m().wire.wire(); }
 
 namespace detail {

@@ -55,6 +55,7 @@ std::int64_t wire_time();
 // Shutdown (not inside a handler). Port access and enable() do not, so the
 // program can still release the port on its way out.
 void request_shutdown();  // async-signal-safe
+bool shutdown_requested();
 struct Shutdown {};
 
 }  // namespace platform

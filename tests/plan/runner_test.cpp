@@ -180,6 +180,32 @@ TEST_F(PlanTest, AStepThatMustPassEndsTheRunWhenItFails) {
   EXPECT_EQ(runner.status(), plan::Status::kFailed);
 }
 
+TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
+  // The plan's print stands for the signal, which comes while it computes.
+  const char* const plans[] = {
+      "step('busy', function() print('stop') while true do end end)",
+      "step('busy', function() print('stop') while true do pcall(function() while true do end end) "
+      "end end)",
+  };
+  for (const char* text : plans) {
+    SCOPED_TRACE(text);
+    plan::Runner r({[this] { return now; },
+                    [](const std::string& l) {
+                      if (l == "stop") platform::request_shutdown();
+                    },
+                    {}});
+    std::string error;
+    ASSERT_TRUE(r.load_text(text, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);  // comes back: the station can end
+    EXPECT_FALSE(r.done());
+    r.abort("the station ended before the plan");
+    ASSERT_EQ(r.steps().size(), 1u);
+    EXPECT_FALSE(r.steps()[0].passed);
+    EXPECT_EQ(r.status(), plan::Status::kFailed);
+  }
+}
+
 TEST_F(PlanTest, TheJUnitReportHasEveryStepItsFailureAndWhatItHeard) {
   load(R"(
     step("answered", function() wait_received("^01", 1) end)
