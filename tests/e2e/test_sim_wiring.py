@@ -5,11 +5,10 @@ station ends; a simulator that dies leaves the station running."""
 import os
 import signal
 import tempfile
-import time
 import unittest
 
 import harness
-from harness import MENU, MESSAGES, Station, wait_until
+from harness import MENU, MESSAGES, SEND_MONITOR, Station, wait_until
 
 BINARY = None
 
@@ -103,7 +102,7 @@ class Wiring(unittest.TestCase):
             # A request goes out into the silent line; a key ends its wait.
             st.go_to("GARNO 4 TISCH-BONS", "BON-Anfragen")
             st.keys("Enter")
-            time.sleep(0.5)
+            st.wait_for_text("ENQ", where=SEND_MONITOR)  # the bid is out, the station waits
             st.keys("Down")
             st.wait_for_text("BON-Senden", where=MENU)
             self.assertTrue(st.alive())
