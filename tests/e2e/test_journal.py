@@ -184,6 +184,17 @@ class Journal(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(journal_messages(p.stdout, "jsonl"), [])
 
+    def test_a_journal_that_cannot_be_opened_ends_the_start(self):
+        fifo = os.path.join(self.tmp, "fifo")
+        os.mkfifo(fifo)
+        for path, why in ((os.path.join(self.tmp, "no", "journal.txt"), "No such file"),
+                          (fifo, "a FIFO that nobody reads")):
+            status, out, err = harness.run_plain(BINARY, "--com2", "none", "--journal", path)
+            self.assertEqual(status, 1, err)
+            self.assertTrue(err.startswith("pruefplatz: --journal %s" % path), err)
+            self.assertIn(why, err)
+            self.assertEqual(out, "")
+
     def test_a_file_that_is_not_a_capture_is_refused_with_its_line(self):
         path = os.path.join(self.tmp, "notes.txt")
         with open(path, "w") as f:
