@@ -70,7 +70,7 @@ class Package(unittest.TestCase):
             self.assertEqual(len(started), 1, started)
             self.assertEqual(os.readlink("/proc/%d/exe" % started[0]),
                              installed("usr/bin/pruefplatz-sim"))
-            st.automatic_query(5, 1)
+            st.automatic_query("GARNO 4 TISCH-BONS")
             st.wait_for_text("Kell  1 Pr.1 Ti   12  2*PLU     101 Su:     9,00")
 
 
