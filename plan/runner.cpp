@@ -30,30 +30,6 @@ std::string right_trimmed(std::string s) {
   return s;
 }
 
-const char* kind_name(Kind k) {
-  switch (k) {
-    case Kind::kMessage:
-      return "message";
-    case Kind::kLsv2Sent:
-      return "lsv2-sent";
-    case Kind::kLsv2Received:
-      return "lsv2-received";
-    case Kind::kRecordSent:
-      return "record-sent";
-    case Kind::kRecordReceived:
-      return "record-received";
-    case Kind::kPort:
-      return "port";
-    case Kind::kLine:
-      return "line";
-    case Kind::kFault:
-      return "fault";
-    case Kind::kWaiting:
-      return "waiting";
-  }
-  return "?";
-}
-
 // Rows of the screen, or of one window, as UTF-8 text.
 std::string screen_text(int left, int top, int right, int bottom) {
   const platform::Video& v = platform::video();
@@ -249,7 +225,8 @@ struct Runner::Api {
     const lua_Integer i = luaL_checkinteger(L, 1);
     if (i < 1 || static_cast<std::size_t>(i) > r.heard_.size()) return 0;
     const Heard& h = r.heard_[static_cast<std::size_t>(i - 1)];
-    lua_pushstring(L, kind_name(h.kind));
+    const std::string_view kind = record::kind_word(h.kind);
+    lua_pushlstring(L, kind.data(), kind.size());
     lua_pushlstring(L, h.text.data(), h.text.size());
     lua_pushinteger(L, h.code);
     lua_pushlstring(L, h.meaning.data(), h.meaning.size());

@@ -11,30 +11,6 @@ namespace {
 using platform::events::Event;
 using platform::events::Kind;
 
-std::string_view kind_word(Kind kind) {
-  switch (kind) {
-    case Kind::kMessage:
-      return "message";
-    case Kind::kLsv2Sent:
-      return "lsv2-sent";
-    case Kind::kLsv2Received:
-      return "lsv2-received";
-    case Kind::kRecordSent:
-      return "record-sent";
-    case Kind::kRecordReceived:
-      return "record-received";
-    case Kind::kPort:
-      return "port";
-    case Kind::kLine:
-      return "line";
-    case Kind::kFault:
-      return "fault";
-    case Kind::kWaiting:
-      return "waiting";
-  }
-  return "event";
-}
-
 // Kinds whose code means something.
 bool has_code(Kind kind) {
   return kind == Kind::kLsv2Sent || kind == Kind::kLsv2Received || kind == Kind::kRecordReceived ||
@@ -107,6 +83,30 @@ std::string json_event(std::int64_t ms, const Event& e) {
 }
 
 }  // namespace
+
+std::string_view kind_word(Kind kind) {
+  switch (kind) {
+    case Kind::kMessage:
+      return "message";
+    case Kind::kLsv2Sent:
+      return "lsv2-sent";
+    case Kind::kLsv2Received:
+      return "lsv2-received";
+    case Kind::kRecordSent:
+      return "record-sent";
+    case Kind::kRecordReceived:
+      return "record-received";
+    case Kind::kPort:
+      return "port";
+    case Kind::kLine:
+      return "line";
+    case Kind::kFault:
+      return "fault";
+    case Kind::kWaiting:
+      return "waiting";
+  }
+  return "event";
+}
 
 bool parse_format(std::string_view word, Format& format) {
   if (word == "text") {

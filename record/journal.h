@@ -37,6 +37,8 @@ struct Start {
 std::string local_time(std::time_t t);
 // PC colour of an attribute's text, e.g. "red", "light cyan".
 std::string_view colour_name(int attr);
+// The kind of an event as the journal names it: "message", "lsv2-sent", ...
+std::string_view kind_word(platform::events::Kind kind);
 // Code page 437 as UTF-8, each byte the glyph the screen shows.
 std::string utf8(std::string_view cp437);
 
