@@ -85,7 +85,7 @@ class HostWait : public platform::Idler {
   }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    if (journal_ && !journal_->flush()) limit(timeout_ns, platform::capture::FileWriter::kRetryMs);
+    if (journal_ && !journal_->flush()) limit(timeout_ns, journal_->retry_ms());
     if (!replays_.empty()) end_after_replay(timeout_ns);
     if (status_ && terminal_ && status_->generation() != status_shown_) {
       status_shown_ = status_->generation();

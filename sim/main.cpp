@@ -133,7 +133,7 @@ int run(const sim::Options& o) {
       if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
     };
     if (cap) take(cap->idle(now));
-    if (out && !out->flush()) take(capture::FileWriter::kRetryMs);
+    if (out && !out->flush()) take(out->retry_ms());
     pollfd fds[2] = {{line->fd(), POLLIN, 0}, {signals, POLLIN, 0}};
     if (::poll(fds, signals >= 0 ? 2 : 1, timeout) < 0) continue;
     if (signals >= 0 && (fds[1].revents & POLLIN)) {

@@ -138,7 +138,8 @@ void Capture::record(std::string_view label, Direction direction, std::uint8_t b
 
 int Capture::idle(std::int64_t now_ms) {
   if (open_run_ && (now_ms - last_ >= kRunGapMs || now_ms - start_ >= kRunMaxMs)) end_run();
-  const int retry = file_->flush() ? -1 : FileWriter::kRetryMs;
+  file_->flush();
+  const int retry = file_->retry_ms();
   if (!open_run_) return retry;
   const auto run = std::min(kRunGapMs - (now_ms - last_), kRunMaxMs - (now_ms - start_));
   return static_cast<int>(retry < 0 ? run : std::min<std::int64_t>(run, retry));

@@ -99,13 +99,18 @@ void FileWriter::write(std::string_view text) {
 
 bool FileWriter::flush() {
   last_flush_ms_ = steady_ms();
-  const bool took = write_out();
-  if (dropped_ > 0 && (took || pending_.empty())) {
+  took_ = write_out();
+  if (dropped_ > 0 && (took_ || pending_.empty())) {
     // The file takes again: the note goes in behind what it has yet to take.
     note_dropped();
-    write_out();
+    took_ = write_out() || took_;
   }
   return pending_.empty() && dropped_ == 0;
+}
+
+int FileWriter::retry_ms() const {
+  if (pending_.empty() && dropped_ == 0) return -1;
+  return took_ ? kSoonMs : kRetryMs;
 }
 
 bool FileWriter::write_out() {

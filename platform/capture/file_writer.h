@@ -30,8 +30,10 @@ class FileWriter {
 
  public:
   static constexpr std::size_t kDefaultLimit = 256 * 1024;
-  // How soon to try again when flush() leaves something over.
+  // How soon to try again when flush() leaves something over and the file
+  // took nothing; while it takes, kSoonMs.
   static constexpr int kRetryMs = 200;
+  static constexpr int kSoonMs = 5;
   // Given the count of bytes dropped, the line that says so.
   using DropNote = std::function<std::string(std::uint64_t bytes)>;
 
@@ -52,6 +54,10 @@ class FileWriter {
   void write(std::string_view text);
   // Hands the file what it takes now. True when nothing is left over.
   bool flush();
+  // Milliseconds until flush() is worth calling again: -1 when nothing is
+  // left, kSoonMs while the file takes data (a reader catching up),
+  // kRetryMs while it takes nothing (a stalled reader costs few wake-ups).
+  int retry_ms() const;
   // Replaces the note "<name>: N bytes dropped\n", e.g. to make it a
   // comment in a file whose lines are data.
   void set_drop_note(DropNote note) { note_ = std::move(note); }
@@ -72,6 +78,7 @@ class FileWriter {
   DropNote note_;
   std::string pending_;
   std::uint64_t dropped_ = 0;
+  bool took_ = false;  // the last flush wrote something
   std::int64_t last_flush_ms_;
 };
 

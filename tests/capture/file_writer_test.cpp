@@ -89,14 +89,17 @@ TEST_F(WriterFiles, AStalledFifoCostsLinesNotTime) {
   constexpr std::size_t kLimit = 8192;
   auto w = FileWriter::open(path, "journal", error, kLimit);
   ASSERT_TRUE(w) << error;
-  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  // Smaller than the buffer, so that a reader catches up in steps.
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
   ASSERT_GT(capacity, 0);
+  ASSERT_LT(static_cast<std::size_t>(capacity), kLimit);
 
   const std::string line = std::string(99, 'x') + "\n";
   const int lines = (capacity + static_cast<int>(kLimit)) / 100 + 50;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < lines; ++i) w->write(line);
   EXPECT_FALSE(w->flush());
+  EXPECT_EQ(w->retry_ms(), FileWriter::kRetryMs);  // stalled: seldom
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_LE(w->buffered(), kLimit);
   EXPECT_GT(w->dropped(), 0u);
@@ -104,8 +107,12 @@ TEST_F(WriterFiles, AStalledFifoCostsLinesNotTime) {
   const std::uint64_t dropped = w->dropped();
 
   std::string got = drain(reader);
+  EXPECT_FALSE(w->flush());                       // the reader took a pipe's worth, more is left
+  EXPECT_EQ(w->retry_ms(), FileWriter::kSoonMs);  // taking again: soon
+  for (int i = 0; i < 100 && !w->flush(); ++i) got += drain(reader);
   w->write("after\n");
-  EXPECT_TRUE(w->flush());
+  for (int i = 0; i < 100 && !w->flush(); ++i) got += drain(reader);
+  EXPECT_EQ(w->retry_ms(), -1);
   got += drain(reader);
   const std::string note = "journal: " + std::to_string(dropped) + " bytes dropped\n";
   const std::size_t at = got.find(note);
