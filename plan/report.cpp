@@ -1,6 +1,8 @@
 #include "plan/report.h"
 
+#include <fcntl.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -89,6 +91,22 @@ bool write_junit(const std::string& path, const Runner& runner, std::string& err
     error = path + ": " + std::strerror(errno);
     return false;
   }
+  return true;
+}
+
+bool report_writable(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    made = fd >= 0;
+  }
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  if (made) ::unlink(path.c_str());
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "plan/runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <sstream>
@@ -385,7 +387,13 @@ Runner::~Runner() {
 bool Runner::load_file(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be read";
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A directory opens as a stream and reads as nothing: an empty plan.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": " + std::strerror(EISDIR);
     return false;
   }
   std::ostringstream text;

@@ -29,7 +29,12 @@ bool Session::load(const std::string& path, const std::string& report, std::stri
     return com >= 1 && com <= 4 ? lines_[static_cast<std::size_t>(com - 1)] : nullptr;
   };
   runner_ = std::make_unique<Runner>(std::move(hooks));
-  return runner_->load_file(path, error);
+  if (!runner_->load_file(path, error)) return false;
+  if (!report.empty() && !report_writable(report, error)) {
+    error = "--report " + error;
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<platform::LineBackend> Session::wrap(int com,
