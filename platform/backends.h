@@ -53,6 +53,9 @@ class LineBackend {
   virtual void flush() {}
   virtual void configure(const LineFormat& /*format*/) {}
   virtual void modem(bool /*dtr*/, bool /*rts*/) {}
+  // Holds the line at space (a break) or lets it go; false where the line
+  // has none (a pseudo-terminal, a socket).
+  virtual bool set_break(bool /*on*/) { return false; }
   // Housekeeping (reconnecting a device that went away). Returns the
   // milliseconds until it wants to be called again, or -1.
   virtual int service() { return -1; }

@@ -69,7 +69,7 @@ void FaultLine::arm(const Fault& fault) {
   const int count = fault.count < 1 ? 1 : fault.count;
   switch (fault.kind) {
     case FaultKind::kBreak:
-      for (int i = 0; i < count; ++i) send_break();
+      for (int i = 0; i < count; ++i) send_break(fault.ms > 0 ? fault.ms : 250);
       return;
     case FaultKind::kLate:
       late_ms_ = fault.ms < 0 ? 0 : fault.ms;
@@ -84,14 +84,6 @@ void FaultLine::arm(const Fault& fault) {
       break;
   }
   pending_[static_cast<int>(fault.kind)] += count;
-}
-
-void FaultLine::disarm() {
-  for (int& p : pending_) p = 0;
-  drop_at_ = change_at_ = 0;
-  late_now_ = false;
-  for (const Held& h : held_) LineWrapper::transmit(h.byte);
-  held_.clear();
 }
 
 bool FaultLine::armed() const {
@@ -236,9 +228,14 @@ void FaultLine::transmit(std::uint8_t byte) {
   send(byte);
 }
 
+FaultLine::~FaultLine() {
+  if (break_until_ >= 0) LineWrapper::set_break(false);
+}
+
 void FaultLine::send(std::uint8_t byte) {
-  if (late_now_ || !held_.empty()) {
+  if (late_now_ || !held_.empty() || break_until_ >= 0) {
     std::int64_t due = now_() + (late_now_ ? std::int64_t(late_ms_) * 1'000'000 : 0);
+    if (break_until_ > due) due = break_until_;
     if (!held_.empty() && held_.back().due > due) due = held_.back().due;
     held_.push_back({byte, due});
     return;
@@ -247,31 +244,42 @@ void FaultLine::send(std::uint8_t byte) {
 }
 
 void FaultLine::release(std::int64_t now) {
+  if (break_until_ >= 0 && now >= break_until_) {
+    LineWrapper::set_break(false);
+    break_until_ = -1;
+  }
   while (!held_.empty() && held_.front().due <= now) {
     LineWrapper::transmit(held_.front().byte);
     held_.pop_front();
   }
 }
 
-void FaultLine::send_break() {
+void FaultLine::send_break(int ms) {
+  made("break " + std::to_string(ms) + " ms");
+  if (break_until_ < 0 && LineWrapper::set_break(true)) {
+    break_until_ = now_() + std::int64_t(ms) * 1'000'000;
+    return;
+  }
   // A pseudo-terminal has no break; a raw line reads one as a NUL byte.
-  made("break");
   send(0x00);
 }
 
 void FaultLine::flush() {
-  if (!held_.empty()) release(now_());
+  if (!held_.empty() || break_until_ >= 0) release(now_());
   LineWrapper::flush();
 }
 
 int FaultLine::service() {
   int wanted = LineWrapper::service();
-  if (!held_.empty()) {
+  if (!held_.empty() || break_until_ >= 0) {
     const std::int64_t now = now_();
     release(now);
     LineWrapper::flush();
-    if (!held_.empty()) {
-      const auto ms = static_cast<int>((held_.front().due - now + 999'999) / 1'000'000);
+    const std::int64_t next = break_until_ >= 0 ? break_until_
+                              : held_.empty()   ? -1
+                                                : held_.front().due;
+    if (next >= 0) {
+      const auto ms = static_cast<int>((next - now + 999'999) / 1'000'000);
       if (wanted < 0 || ms < wanted) wanted = ms;
     }
   }

@@ -23,7 +23,7 @@ enum class FaultKind : std::uint8_t {
   kLate,         // the station's next answer goes out `ms` later
   kDrop,         // the `at`-th byte the station sends from now is lost
   kChange,       // the `at`-th byte the station sends from now is changed
-  kBreak,        // a break, at once
+  kBreak,        // a break of `ms` (250 if 0), at once
 };
 
 struct Fault {
@@ -53,9 +53,11 @@ class FaultLine : public LineWrapper {
 
   FaultLine(std::unique_ptr<LineBackend> inner, int com, Clock now = steady_ns)
       : LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
+  ~FaultLine() override;
+  FaultLine(const FaultLine&) = delete;
+  FaultLine& operator=(const FaultLine&) = delete;
 
   void arm(const Fault& fault);
-  void disarm();  // every armed fault away, held bytes sent
   bool armed() const;
   const LineTiming& timing() const { return timing_; }
 
@@ -73,7 +75,7 @@ class FaultLine : public LineWrapper {
   void send(std::uint8_t byte);  // through the late queue, if one holds bytes
   void release(std::int64_t now);
   bool take(FaultKind kind);
-  void send_break();
+  void send_break(int ms);
 
   int com_;
   Clock now_;
@@ -88,6 +90,7 @@ class FaultLine : public LineWrapper {
   bool late_now_ = false;  // this answer is being held back
   bool sent_since_rx_ = false;
   std::deque<Held> held_;
+  std::int64_t break_until_ = -1;  // the line is held at space until then
 
   // Timing.
   std::int64_t bid_at_ = -1, check_at_ = -1, end_at_ = -1;

@@ -194,6 +194,12 @@ void TtyLine::modem(bool dtr, bool rts) {
   apply_modem();
 }
 
+bool TtyLine::set_break(bool on) {
+  if (fd_ < 0) return false;
+  if (on) ::tcdrain(fd_);  // what was sent goes out whole first
+  return ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0;
+}
+
 void TtyLine::fill() {
   if (fd_ >= 0) read_result(queue_.fill(fd_));
 }

@@ -37,6 +37,7 @@ class TtyLine : public LineBackend {
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
+  bool set_break(bool on) override;
   // While the device is away: tries to reopen it about once a second, if
   // the path still names a serial device or a free pseudo-terminal.
   int service() override;

@@ -28,8 +28,14 @@ class Wire : public platform::LineBackend {
     return true;
   }
   void transmit(std::uint8_t b) override { out.push_back(static_cast<char>(b)); }
+  bool set_break(bool on) override {
+    if (!can_break) return false;
+    out += on ? "<break>" : "</break>";
+    return true;
+  }
   std::deque<char> in;
   std::string out;
+  bool can_break = false;  // a serial device; a pseudo-terminal has no break
 };
 
 struct Faults : platform::events::Listener {
@@ -130,10 +136,23 @@ TEST_F(FaultLineTest, ACountMakesTheFaultThatManyTimesOneAfterTheOther) {
   EXPECT_EQ(static_cast<std::uint8_t>(wire->out.back()), 0x31);  // the third DLE 1 untouched
 }
 
-TEST_F(FaultLineTest, ABreakGoesOutAtOnceAsTheNulARawLineReads) {
+TEST_F(FaultLineTest, ABreakHoldsTheLineForItsTimeWhatIsSentMeanwhileWaits) {
+  wire->can_break = true;
+  line->arm({FaultKind::kBreak, 1, 100});
+  line->transmit('A');
+  now = 99'000'000;
+  EXPECT_EQ(line->service(), 1);
+  EXPECT_EQ(wire->out, "<break>");
+  now = 100'000'000;
+  line->service();
+  EXPECT_EQ(wire->out, "<break></break>A");
+  EXPECT_EQ(faults.made, std::vector<std::string>{"break 100 ms"});
+}
+
+TEST_F(FaultLineTest, WithoutABreakTheLineGetsTheNulARawLineReadsForOne) {
   line->arm({FaultKind::kBreak});
   EXPECT_EQ(show(wire->out), show(std::string(1, '\0')));
-  EXPECT_EQ(faults.made, std::vector<std::string>{"break"});
+  EXPECT_EQ(faults.made, std::vector<std::string>{"break 250 ms"});
 }
 
 TEST_F(FaultLineTest, ALateAnswerIsHeldUntilItsTimeAndServiceWakesForIt) {
