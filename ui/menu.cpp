@@ -45,12 +45,15 @@ void pad(const WINDEF& wd, char* A) {
 }
 
 // What the last draw_win left: the window, where it stood, its visible
-// line texts, the cursor, and the screen window's cells.
+// line texts and the cursor; once the same lines were drawn twice in a row
+// also the screen window's cells, which a third pass compares.
 struct Drawn {
   bool valid = false;
+  bool has_cells = false;
   std::int16_t awin = 0, w = 0, s = 0, a = 0, anz = 0;
-  std::vector<std::array<char, kLineSize>> texts;
-  std::vector<platform::Cell> cells;
+  int lines = 0;
+  std::array<std::array<char, kLineSize>, platform::kMaxRows> texts{};
+  std::array<platform::Cell, platform::kColumns * platform::kMaxRows> cells{};
   int x = 0, y = 0;
 };
 Drawn g_drawn;
@@ -58,60 +61,68 @@ Drawn g_drawn;
 // The lines draw_win writes: from s on, as many as fit.
 int visible_end(const WINDEF& wd) { return std::min<int>(wd.anz, wd.s + capacity(wd)); }
 
-void screen_cells(std::int16_t w, std::vector<platform::Cell>& out) {
-  const console::WINCOL& sw = console::wind[w];
-  const platform::Video& v = platform::video();
-  out.clear();
-  for (int y = sw.t; y <= sw.b; ++y) {
-    const auto& row = v.cells[std::size_t(y - 1)];
-    out.insert(out.end(), row.begin() + (sw.l - 1), row.begin() + sw.r);
-  }
-}
-
 bool window_in_bounds(std::int16_t w) {
   const console::WINCOL& sw = console::wind[w];
   return sw.l >= 1 && sw.l <= sw.r && sw.r <= platform::kColumns && sw.t >= 1 && sw.t <= sw.b &&
          sw.b <= platform::video().rows;
 }
 
-bool as_drawn(const WINDEF& wd) {
+// The same lines at the same place as the last draw.
+bool same_lines(const WINDEF& wd) {
   const Drawn& d = g_drawn;
-  if (!d.valid || d.awin != awin || d.w != wd.w || d.s != wd.s || d.a != wd.a || d.anz != wd.anz ||
-      !window_in_bounds(wd.w))
+  if (!d.valid || d.awin != awin || d.w != wd.w || d.s != wd.s || d.a != wd.a || d.anz != wd.anz)
     return false;
   const int end = visible_end(wd);
-  if (d.texts.size() != std::size_t(std::max(0, end - wd.s))) return false;
+  if (d.lines != end - wd.s) return false;
   for (int i = wd.s; i < end; ++i) {
     if (std::strcmp(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a) != 0)
       return false;
   }
-  const console::WINCOL& sw = console::wind[wd.w];
-  const platform::Video& v = platform::video();
-  const std::size_t width = std::size_t(sw.r - sw.l + 1);
-  for (int y = sw.t; y <= sw.b; ++y) {
-    const platform::Cell* row = &v.cells[std::size_t(y - 1)][std::size_t(sw.l - 1)];
-    if (!platform::same_cells(row, &d.cells[std::size_t(y - sw.t) * width], width)) return false;
-  }
   return true;
 }
 
-void remember(const WINDEF& wd) {
+// Calls `f(screen row, kept row)` for each row of the screen window.
+template <typename F>
+void each_row(std::int16_t w, F f) {
+  const console::WINCOL& sw = console::wind[w];
+  const std::size_t width = std::size_t(sw.r - sw.l + 1);
+  for (int y = sw.t; y <= sw.b; ++y) {
+    f(&platform::video().cells[std::size_t(y - 1)][std::size_t(sw.l - 1)],
+      &g_drawn.cells[std::size_t(y - sw.t) * width], width);
+  }
+}
+
+bool cells_as_drawn(std::int16_t w) {
+  bool same = true;
+  each_row(w, [&same](const platform::Cell* screen, const platform::Cell* kept, std::size_t n) {
+    same = same && platform::same_cells(screen, kept, n);
+  });
+  return same;
+}
+
+void remember(const WINDEF& wd, bool again) {
   Drawn& d = g_drawn;
-  d.valid = window_in_bounds(wd.w);
+  const int end = visible_end(wd);
+  d.valid = window_in_bounds(wd.w) && end - wd.s <= int(d.texts.size());
+  d.has_cells = false;
   if (!d.valid) return;
   d.awin = awin;
   d.w = wd.w;
   d.s = wd.s;
   d.a = wd.a;
   d.anz = wd.anz;
-  const int end = visible_end(wd);
-  d.texts.resize(std::size_t(std::max(0, end - wd.s)));
+  d.lines = std::max(0, end - wd.s);
   for (int i = wd.s; i < end; ++i) {
     std::memcpy(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a, kLineSize);
   }
-  screen_cells(wd.w, d.cells);
   d.x = platform::wherex();
   d.y = platform::wherey();
+  // Cells are kept only for lines that come again: most draws change them.
+  if (!again) return;
+  each_row(wd.w, [](const platform::Cell* screen, platform::Cell* kept, std::size_t n) {
+    std::memcpy(kept, screen, n * sizeof(platform::Cell));
+  });
+  d.has_cells = true;
 }
 
 void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd) {
@@ -233,10 +244,12 @@ void prt_win(std::int8_t cl) {
 
 void draw_win(std::int8_t prt, std::int8_t cl) {
   WINDEF& wd = win[awin];
+  bool again = false;
   if (prt == 0 && cl == 0 && has_lines(wd)) {
     // The texts as the draw would leave them in the store.
     for (int i = wd.s; i < visible_end(wd); ++i) pad(wd, wd.A[std::size_t(i)].a);
-    if (as_drawn(wd)) {
+    again = same_lines(wd);
+    if (again && g_drawn.has_cells && cells_as_drawn(wd.w)) {
       col_hi();
       platform::gotoxy(g_drawn.x, g_drawn.y);
       return;
@@ -248,7 +261,7 @@ void draw_win(std::int8_t prt, std::int8_t cl) {
     wrt_win(cl);
   lin_win(1);
   if (has_lines(wd))
-    remember(wd);
+    remember(wd, again);
   else
     g_drawn.valid = false;
 }

@@ -1,6 +1,7 @@
-// The main loop's draw of a menu window: a pass that would write the same
-// lines over untouched cells writes nothing, and every pass leaves the
-// screen and the cursor as a full draw does.
+// The main loop's draw of a menu window: once the same lines were drawn
+// twice, a pass that would write them again over untouched cells writes
+// nothing, and every pass leaves the screen and the cursor as a full draw
+// does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,6 +95,7 @@ TEST_F(DrawTest, ASecondPassWritesOnlyWhatChangedAndReadsAsAFullDraw) {
     SCOPED_TRACE(c.name);
     SetUp();
     pass();
+    pass();  // the same lines again: their cells are kept from here
     c.change();
     EXPECT_EQ(pass(), c.writes);
     const Screen drawn = screen();
