@@ -30,6 +30,15 @@ std::unique_ptr<ReplayLine> ReplayLine::open(const std::string& path, const std:
   if (labelled) {
     std::erase_if(runs, [&](const capture::Run& r) { return r.label != label; });
   }
+  // The simulator's capture names no port: taken at the device's end, what
+  // it sent is what the station received.
+  if (std::all_of(runs.begin(), runs.end(),
+                  [](const capture::Run& r) { return r.label.empty(); })) {
+    for (capture::Run& r : runs) {
+      r.direction = r.direction == capture::Direction::Sent ? capture::Direction::Received
+                                                            : capture::Direction::Sent;
+    }
+  }
   return std::make_unique<ReplayLine>(Key{}, std::move(runs), std::move(now));
 }
 

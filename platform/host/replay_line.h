@@ -1,10 +1,11 @@
-// A capture played back as a line: what the capture recorded as received
-// arrives again at the pace it came, and what the station sends goes
-// nowhere. Where the capture shows the station speaking before a run, that
-// run waits until the station has sent as many bytes again (the answers to
-// its own requests come only once it has asked), then follows at the
-// recorded distance; the other side's own runs keep their recorded times.
-// At the end of the file the line is silent.
+// A capture played back as a line: what the station received (what the
+// device sent, in the simulator's capture) arrives again at the pace it
+// came, and what the station sends goes nowhere. Where the capture shows
+// the station speaking before a run, that run waits until the station has
+// sent as many bytes again (the answers to its own requests come only once
+// it has asked), then follows at the recorded distance; the other side's
+// own runs keep their recorded times. At the end of the file the line is
+// silent.
 #pragma once
 #include <chrono>
 #include <cstdint>

@@ -119,6 +119,22 @@ TEST_F(Replay, OnlyThePortsOwnRunsWhereTheCaptureHasSeveral) {
   }
 }
 
+TEST_F(Replay, TheSimulatorsCaptureIsTakenAtTheDevicesEnd) {
+  // No port: what it sent arrives, what it received is the station's part.
+  auto line = open(
+      "  100 TX 05  |.|\n"
+      "  101 RX 10 30  |.0|\n"
+      "  102 TX 41  |A|\n");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(at(*line, 10'000), "\x05");
+  EXPECT_TRUE(line->waiting_for_station());
+  now_ = 10'000;
+  line->transmit(0x10);
+  line->transmit(0x30);
+  EXPECT_EQ(at(*line, 10'001), "A");
+  EXPECT_TRUE(line->finished());
+}
+
 TEST_F(Replay, AFileThatIsNotACaptureIsRefused) {
   std::string error;
   EXPECT_FALSE(ReplayLine::open(dir_ / "missing.txt", "COM2", error));
