@@ -221,10 +221,18 @@ function number(label, value)
   local _, _, lines = P.menu()
   go_to(line_of(lines, label, "number"))
   press("-")
-  for digit in tostring(math.tointeger(value) or value):gmatch("%d") do press(digit) end
+  local digits = tostring(math.tointeger(value) or value):gsub("%D", "")
+  for digit in digits:gmatch("%d") do press(digit) end
   press("Enter")
   local _, current, now = P.menu()
-  return trimmed(now[current])
+  local line = trimmed(now[current])
+  -- Typed digits beyond the field's width start a new number: a value that
+  -- does not fit would leave another one there.
+  if tonumber(line:match("(%d+)$")) ~= (tonumber(digits) or 0) then
+    P.error(format("number: %s does not fit the line %q, which now reads %q", tostring(value),
+                   label, line))
+  end
+  return line
 end
 
 local in_step = false

@@ -265,4 +265,13 @@ TEST_F(PlanTest, AMenuTextThatIsNotThereNamesTheLinesThatAre) {
   EXPECT_TRUE(hl.peer(2).sent().empty());
 }
 
+TEST_F(PlanTest, AValueWiderThanItsNumberLineIsAnError) {
+  // Typed on, the station would take "45" for "Kellner" (3 digits).
+  run_station(R"(menu("GARNO 4 TISCH-BONS") number("Kellner", 12345))");
+  EXPECT_EQ(runner.status(), plan::Status::kCannotRun);
+  EXPECT_NE(runner.error().find("t.lua:1: number: 12345 does not fit the line \"Kellner\""),
+            std::string::npos)
+      << runner.error();
+}
+
 }  // namespace
