@@ -242,13 +242,16 @@ class Program(unittest.TestCase):
             with open("/proc/%d/status" % p.pid) as f:
                 return int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
 
+        # A fixed amount, however fast the simulator takes it: a loaded
+        # machine slows the flood down but must not shrink it.
         chunk = b"x" * 4096
+        total = 5 << 20
         sent, first = 0, None
         try:
-            deadline = time.monotonic() + 4
-            while time.monotonic() < deadline:
-                os.write(fd, chunk)
-                sent += len(chunk)
+            while sent < total:
+                _, writable, _ = select.select([], [fd], [], 10)
+                self.assertTrue(writable, "the simulator stopped taking bytes after %d" % sent)
+                sent += os.write(fd, chunk)
                 if first is None and sent >= 1 << 20:
                     first = rss_kb()
             size_during = os.path.getsize(capture)
@@ -257,7 +260,6 @@ class Program(unittest.TestCase):
             os.close(fd)
         p.send_signal(signal.SIGTERM)
         p.wait(5)
-        self.assertGreater(sent, 4 << 20)
         self.assertGreater(size_during, sent)  # each byte takes more than one in the file
         self.assertLess(last - first, 16 * 1024, "KB grown while %d bytes came" % sent)
 
