@@ -276,7 +276,7 @@ class Station:
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
         """Waits until the binary has ended; returns its exit status."""
         wait_until(lambda: self.exit_status() is not None, timeout, what="the program to end",
-                   describe=self.text)
+                   describe=self.describe)
         return self.exit_status()
 
     def signal(self, sig):
@@ -322,10 +322,17 @@ class Station:
         def look():
             hay = self.region(*where) if where else self.text()
             return text in hay
-        return wait_until(look, timeout, what=repr(text), describe=self.text)
+        return wait_until(look, timeout, what=repr(text), describe=self.describe)
 
     def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition"):
-        return wait_until(predicate, timeout, what=what, describe=self.text)
+        return wait_until(predicate, timeout, what=what, describe=self.describe)
+
+    def describe(self):
+        """The screen, and how the program ended if it has: a pane that died
+        blank says nothing about why on its own."""
+        status = self.exit_status()
+        ended = "" if status is None else "[the program ended with status %d]\n" % status
+        return ended + self.text()
 
     # -- keys ----------------------------------------------------------------
 
