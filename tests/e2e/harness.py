@@ -60,6 +60,7 @@ import time
 import tty
 
 DEFAULT_TIMEOUT = 10.0
+HISTORY_LINES = 100
 
 # The four windows inside the frame, positions from 1.
 RECEIVE_MONITOR = (2, 2, 79, 9)
@@ -185,7 +186,9 @@ class Station:
             f.write("set -g remain-on-exit on\n")
             f.write("set -g default-terminal %s\n" % _terminal_type())
             f.write("set -g escape-time 0\n")
-            f.write("set -g history-limit 0\n")
+            # A little history: the line tmux's "Pane is dead" pushes off the
+            # top is often the one that says why the program ended.
+            f.write("set -g history-limit %d\n" % HISTORY_LINES)
         args = list(self.args)
         if self.com2:
             self.link = os.path.join(self.dir, "com2")
@@ -328,11 +331,16 @@ class Station:
         return wait_until(predicate, timeout, what=what, describe=self.describe)
 
     def describe(self):
-        """The screen, and how the program ended if it has: a pane that died
-        blank says nothing about why on its own."""
+        """The screen, and how the program ended if it has, with the lines
+        scrolled off above it: a pane that died blank says nothing on its own."""
         status = self.exit_status()
-        ended = "" if status is None else "[the program ended with status %d]\n" % status
-        return ended + self.text()
+        if status is None:
+            return self.text()
+        above = ""
+        if self.pane_flag("history_size") not in ("", "0"):
+            above = self._tmux("capture-pane", "-p", "-t", self.session, "-S",
+                               "-%d" % HISTORY_LINES, "-E", "-1", check=False)
+        return "[the program ended with status %d]\n%s%s" % (status, above, self.text())
 
     # -- keys ----------------------------------------------------------------
 
