@@ -67,7 +67,9 @@ bool window_number(std::string_view name, std::int16_t& nr) {
 // A plan that computes without waiting never reaches a station wait, so a
 // signal would not end it: the plan gives way, and the station ends.
 void yield_on_shutdown(lua_State* L, lua_Debug*) {
-  if (platform::shutdown_requested()) lua_yield(L, 0);
+  // Not inside a function that C calls back (a sort's comparison): there a
+  // yield would be an error; the plan yields once it is back.
+  if (platform::shutdown_requested() && lua_isyieldable(L)) lua_yield(L, 0);
 }
 
 std::string seconds_text(double s) {

@@ -186,6 +186,10 @@ TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
       "step('busy', function() print('stop') while true do end end)",
       "step('busy', function() print('stop') while true do pcall(function() while true do end end) "
       "end end)",
+      // The signal while a sort's comparison runs, where the plan cannot yield.
+      "step('busy', function() local t, said = {1, 2, 3}, false table.sort(t, function(a, b) "
+      "if not said then said = true print('stop') end for _ = 1, 5000 do end return a > b end) "
+      "while true do end end)",
   };
   for (const char* text : plans) {
     SCOPED_TRACE(text);
