@@ -2,8 +2,12 @@
 
 #include <charconv>
 
+#include "platform/paths/echoed.h"
+
 namespace sim {
 namespace {
+
+using platform::paths::echoed;
 
 constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
@@ -11,23 +15,6 @@ bool number(const std::string& text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
   const auto [p, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc{} && p == end && value >= low && value <= high;
-}
-
-// A value the user gave, in quotes, cut to a length a message can carry
-// (never inside a UTF-8 character).
-std::string echoed(std::string_view value) {
-  constexpr std::size_t kLongest = 80;
-  std::size_t cut = value.size();
-  if (cut > kLongest) {
-    cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  }
-  // Appended, not concatenated: g++ -O3 takes "'" + string for an overlapping copy.
-  std::string quoted = "'";
-  quoted.append(value.substr(0, cut));
-  if (cut < value.size()) quoted += "\u2026";
-  quoted += '\'';
-  return quoted;
 }
 
 }  // namespace

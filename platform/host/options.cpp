@@ -14,11 +14,13 @@
 #include "platform/host/replay_line.h"
 #include "platform/host/sim_line.h"
 #include "platform/host/tty.h"
+#include "platform/paths/echoed.h"
 
 namespace platform::host {
 namespace {
 
 using Kind = PortWiring::Kind;
+using paths::echoed;
 
 constexpr std::string_view kPortWords =
     "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT, replay:FILE or none";
@@ -79,23 +81,6 @@ bool split_address(std::string_view text, std::string& host, std::string& port) 
   host = h;
   port = p;
   return true;
-}
-
-// A value the user gave, in quotes, cut to a length a message can carry
-// (never inside a UTF-8 character).
-std::string echoed(std::string_view value) {
-  constexpr std::size_t kLongest = 80;
-  std::size_t cut = value.size();
-  if (cut > kLongest) {
-    cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  }
-  // Appended, not concatenated: g++ -O3 takes "'" + string for an overlapping copy.
-  std::string quoted = "'";
-  quoted.append(value.substr(0, cut));
-  if (cut < value.size()) quoted += "\u2026";
-  quoted += '\'';
-  return quoted;
 }
 
 std::string com_name(int com) { return "COM" + std::to_string(com); }
