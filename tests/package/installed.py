@@ -41,8 +41,13 @@ class Package(unittest.TestCase):
                                  "usr/share/man/man1/%s.1.gz" % name)
                      if os.path.isfile(installed(p))]
             self.assertTrue(pages, name + "(1)")
-        for doc in ("README.md", "hardware.md", "menu.md", "glossary.md", "examples/capture.txt"):
+        for doc in ("README.md", "doc/hardware.md", "doc/menu.md", "doc/glossary.md",
+                    "doc/examples/capture.txt"):
             self.assertTrue(os.path.isfile(installed("usr/share/doc/pruefplatz/" + doc)), doc)
+        # The README's links lead to files that are installed beside it.
+        with open(installed("usr/share/doc/pruefplatz/README.md"), encoding="utf-8") as f:
+            for link in re.findall(r"\]\((doc/[^)#]+)\)", f.read()):
+                self.assertTrue(os.path.isfile(installed("usr/share/doc/pruefplatz/" + link)), link)
         # Found by dpkg-shlibdeps from what the programs link.
         depends = field("Depends")
         for library in ("libc6", "libstdc++6", "libncursesw6"):
