@@ -1,6 +1,7 @@
 #include "platform/host/options.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -133,6 +134,14 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// The null device keeps nothing, so what one option writes there cannot
+// spoil what another does.
+bool discards(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+         minor(st.st_rdev) == 3;
+}
+
 // A file option that names what another file option or a port names, or
 // that writes to standard output while the screen is there.
 bool file_taken_twice(const Options& options, std::string& error) {
@@ -147,6 +156,8 @@ bool file_taken_twice(const Options& options, std::string& error) {
     for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
       const std::string& other = options.*(g->value);
       if (g->use == ValueOption::NoFile || other.empty() || !same_file(path, other)) continue;
+      if (f->use == ValueOption::Writes && g->use == ValueOption::Writes && discards(path))
+        continue;
       error = name + " and " + std::string(g->name) + " name the same file ('" + path + "' and '" +
               other + "')";
       return true;

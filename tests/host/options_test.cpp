@@ -219,6 +219,10 @@ TEST(Options, WiringMistakesNameBothPorts) {
       {{"--com2", x, "--journal=" + x},
        "COM2 and --journal name the same path ('" + x + "' and '" + x + "')"},
       {{"--com1", "pty:" + x, "--capture", other, "--sim-log", dir / "z"}, ""},
+      // What the null device is given is gone, whoever writes it.
+      {{"--capture", "/dev/null", "--journal", "/dev/null", "--sim-log", "/dev/null"}, ""},
+      {{"--plan", "/dev/null", "--report", "/dev/null"},
+       "--plan and --report name the same file ('/dev/null' and '/dev/null')"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> args;
