@@ -59,6 +59,14 @@ class LineBackend {
   // Housekeeping (reconnecting a device that went away). Returns the
   // milliseconds until it wants to be called again, or -1.
   virtual int service() { return -1; }
+
+  // The COM port the line is wired to, named in what it reports (lost,
+  // back); 0 until it is told.
+  void set_port(int com) { port_ = com; }
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
 };
 
 class KeySource {

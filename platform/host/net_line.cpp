@@ -172,7 +172,7 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
-  if (ever_up_) events::report(events::Kind::kLine, 0, name_, 0, "back");
+  if (ever_up_) events::report(events::Kind::kLine, port(), name_, 0, "back");
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
@@ -187,7 +187,7 @@ void NetLine::up() {
 
 void NetLine::lost() {
   if (state_ == State::Up) {
-    events::report(events::Kind::kLine, 0, name_, 0, "lost");
+    events::report(events::Kind::kLine, port(), name_, 0, "lost");
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }

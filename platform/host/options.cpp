@@ -439,6 +439,7 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
     }
   }
   if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;
+  if (line) line->set_port(com);
   return line;
 }
 

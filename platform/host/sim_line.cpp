@@ -248,7 +248,7 @@ SimLine::~SimLine() {
 int SimLine::service() {
   if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
     child_ = -1;
-    events::report(events::Kind::kLine, 0, family_, 0, "simulated device ended");
+    events::report(events::Kind::kLine, port(), family_, 0, "simulated device ended");
   }
   return LineWrapper::service();
 }

@@ -135,6 +135,7 @@ TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
   std::string error;
   auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
   ASSERT_TRUE(line) << error;
+  line->set_port(3);
   ASSERT_TRUE(server.accept());
   server.read(offers().size());
   server.write(str({t::kIac, t::kDo, t::kComPort}));
@@ -166,13 +167,14 @@ TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
       {t::kIac, t::kSb, t::kComPort, t::kSetBaudRate, 0, 0, 0x12, 0xC0, t::kIac, t::kSe});  // 4800
   EXPECT_EQ(server.read(200, 300).substr(0, rate.size()), rate);
 
-  // Lost and back, once each.
+  // Lost and back, once each, naming the port.
   const std::string name = "rfc2217:127.0.0.1:" + server.port();
   ASSERT_EQ(heard.events.size(), 2u);
   EXPECT_EQ(heard.events[0].text, name);
   EXPECT_EQ(heard.events[0].meaning, "lost");
   EXPECT_EQ(heard.events[1].text, name);
   EXPECT_EQ(heard.events[1].meaning, "back");
+  for (const auto& e : heard.events) EXPECT_EQ(e.port, 3);
 }
 
 // A server that reads nothing: the kernel's buffers fill, then the line

@@ -257,5 +257,13 @@ TEST(Options, OpeningNamesPortPathAndReason) {
   EXPECT_EQ(error, "COM2: pty:/nonexistent/dir/link: No such file or directory");
 }
 
+TEST(Options, AnOpenedLineKnowsItsPort) {
+  fdtest::TempDir dir;
+  std::string error;
+  auto line = open_line(3, {Kind::Pty, dir / "com3"}, error);
+  ASSERT_NE(line, nullptr) << error;
+  EXPECT_EQ(line->port(), 3);  // named in what it reports
+}
+
 }  // namespace
 }  // namespace platform::host
