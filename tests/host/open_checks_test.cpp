@@ -171,24 +171,41 @@ TEST(OpenChecks, KindOfDevice) {
   }
 }
 
-// A device gone away whose name then leads to a terminal in use (an old
-// pseudo-terminal number given to a login) is not taken on reopen, and is
-// once that terminal is free again.
-TEST(OpenChecks, ReopenSkipsATerminalInUse) {
-  TempDir dir;
-  const std::string path = dir / "ttyUSB0";
+// A line opened on a device at `path` (a link made here) that has since
+// gone away, as a pulled adapter; null if it could not be opened.
+std::unique_ptr<TtyLine> unplugged(const std::string& path) {
   auto dev = std::make_unique<Pty>();
-  ASSERT_EQ(::symlink(dev->slave.c_str(), path.c_str()), 0);
+  EXPECT_EQ(::symlink(dev->slave.c_str(), path.c_str()), 0);
   std::string error;
   auto line = TtyLine::open(path, error);
-  ASSERT_TRUE(line) << error;
+  EXPECT_TRUE(line) << error;
+  if (!line) return nullptr;
   dev.reset();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (line->connected() && std::chrono::steady_clock::now() < until) {
     line->fill();  // as the machine does when the wait sees the hang-up
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(line->connected());
+  return line;
+}
+
+// Services a line as the machine does, until it is connected again or
+// `span` has passed.
+void serve_until_back(TtyLine& line, std::chrono::milliseconds span) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (!line.connected() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, line.service())));
+  }
+}
+
+// A device gone away whose name then leads to a terminal in use (an old
+// pseudo-terminal number given to a login) is not taken on reopen, and is
+// once that terminal is free again.
+TEST(OpenChecks, ReopenSkipsATerminalInUse) {
+  TempDir dir;
+  const std::string path = dir / "ttyUSB0";
+  auto line = unplugged(path);
+  ASSERT_TRUE(line && !line->connected());
 
   Pty login;
   auto shell = std::make_unique<TerminalUser>(login.slave);
@@ -196,12 +213,7 @@ TEST(OpenChecks, ReopenSkipsATerminalInUse) {
   const termios before = login.settings();
   ASSERT_EQ(::unlink(path.c_str()), 0);
   ASSERT_EQ(::symlink(login.slave.c_str(), path.c_str()), 0);
-  auto serve_for = [&line](std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (!line->connected() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, line->service())));
-    }
-  };
+  auto serve_for = [&line](std::chrono::milliseconds span) { serve_until_back(*line, span); };
   serve_for(std::chrono::milliseconds(2500));  // two tries at least
   EXPECT_FALSE(line->connected());
   EXPECT_TRUE(same_settings(login.settings(), before));
@@ -265,24 +277,9 @@ class SlaveHolder {
 TEST(OpenChecks, ReopenSkipsAPtySlaveAnotherProgramHolds) {
   TempDir dir;
   const std::string path = dir / "ttyUSB0";
-  auto dev = std::make_unique<Pty>();
-  ASSERT_EQ(::symlink(dev->slave.c_str(), path.c_str()), 0);
-  std::string error;
-  auto line = TtyLine::open(path, error);
-  ASSERT_TRUE(line) << error;
-  dev.reset();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (line->connected() && std::chrono::steady_clock::now() < until) {
-    line->fill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(line->connected());
-  auto serve_for = [&line](std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (!line->connected() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, line->service())));
-    }
-  };
+  auto line = unplugged(path);
+  ASSERT_TRUE(line && !line->connected());
+  auto serve_for = [&line](std::chrono::milliseconds span) { serve_until_back(*line, span); };
   auto link_to = [&path](const std::string& slave) {
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(::symlink(slave.c_str(), path.c_str()), 0);
