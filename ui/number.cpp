@@ -51,6 +51,12 @@ std::int32_t load(const void* P, Width w) {
   return v;
 }
 
+// The width comes from the line's format, written for the field's type.
+// Specialized for a caller across files, the compiler cannot see that and
+// warns of the long case on a 16-bit field.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::noipa]]
+#endif
 void store(void* P, Width w, std::int32_t n) {
   switch (w) {
     case Width::Byte: {
