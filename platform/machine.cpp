@@ -231,7 +231,11 @@ void idle_wait() {
   // First: a line it reopens is waited on.
   std::int64_t timeout = m().waiter.timer_timeout(wire, m().uarts);
   if (due.any) {
-    const std::int64_t until = std::min(due.last, due.first + WireClock::kMaxLag) - now;
+    std::int64_t until = due.last;
+    if (due.streaming || !m().waiter.keys_end_waits()) {
+      until = std::min(until, due.first + WireClock::kMaxLag);
+    }
+    until -= now;
     timeout = timeout < 0 ? until : std::min(timeout, until);
   }
   timeout = m().presenter.before_wait(timeout, wire);

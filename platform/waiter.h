@@ -14,6 +14,8 @@ class Waiter {
   void reset();
   void set_key_source(KeySource* keys);
   KeySource* key_source() const { return keys_; }
+  // A key typed ends a wait: the source has a descriptor, or there is none.
+  bool keys_end_waits() const { return !keys_ || key_fd_ >= 0; }
   void set_idler(Idler* idler) { idler_ = idler; }
   Idler* idler() const { return idler_; }
 

@@ -61,7 +61,10 @@ Due WireClock::due(const Uarts& uarts) {
     }
     const std::int64_t first = std::max(u.receive_due(), wire_);
     std::int64_t last = first + static_cast<std::int64_t>(queued - 1) * u.char_time_ns();
-    if (streaming_[i]) last = std::max(last, first + kMaxLag);
+    if (streaming_[i]) {
+      last = std::max(last, first + kMaxLag);
+      d.streaming = true;
+    }
     d.first = d.any ? std::min(d.first, first) : first;
     d.last = d.any ? std::min(d.last, last) : last;
     d.any = true;

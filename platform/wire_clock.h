@@ -19,13 +19,17 @@ inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() 
 // one queued is.
 struct Due {
   bool any = false;
+  bool streaming = false;  // a line's peer keeps writing as fast as the line carries
   std::int64_t first = 0, last = 0;
 };
 
 class WireClock {
  public:
   // With bytes queued the machine sleeps at most this long past the first
-  // one due, then catches up with the line one character at a time.
+  // one due, then catches up with the line one character at a time: while a
+  // line streams (its peer's bytes are read on the way) and while keys can
+  // only be polled. Otherwise a key ends the wait, and a block read whole
+  // is slept through to its end but for the frames it shows.
   static constexpr std::int64_t kMaxLag = 16 * kMs;
 
   void set_clock(Clock* clock) { clock_ = clock; }

@@ -211,6 +211,46 @@ TEST_F(Wire, KeysAndShutdownGetTheirTurnDuringAFlood) {
   EXPECT_GT(h.peer(2).pending(), 90000u) << "the flood is still on the line";
 }
 
+// A block read whole (1000 characters, 95 ms on the line) with nothing to
+// show: with keys that end a wait the machine sleeps to its end; with keys
+// it can only poll it looks at them once a lag (16 ms) on the way.
+class Keys : public KeySource {
+ public:
+  explicit Keys(int fd) : fd_(fd) {}
+  int wait_fd() const override { return fd_; }
+  bool next_key(int&) override { return false; }
+
+ private:
+  int fd_;
+};
+
+struct BlockCase {
+  const char* name;
+  int key_fd;
+  int most_waits, least_waits;
+};
+
+class BlockWaits : public Wire, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockWaits, FollowWhetherAKeyEndsAWait) {
+  Keys keys(GetParam().key_fd);
+  set_key_source(&keys);
+  open(1, 0x07);
+  int waits = 0;
+  h.on_pass = [&] { ++waits; };
+  h.peer(2).send(std::string(1000, 'x'));
+  receive(1000);
+  EXPECT_LE(waits, GetParam().most_waits);
+  EXPECT_GE(waits, GetParam().least_waits);
+  EXPECT_EQ(g_arrivals.back().at - g_arrivals.front().at, 999 * 95486) << "each byte on time";
+  set_key_source(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BlockWaits,
+                         ::testing::Values(BlockCase{"that_end_waits", 97, 2, 1},
+                                           BlockCase{"polled", -1, 8, 95 / 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Frames while bytes arrive: at most one a frame time, and what changed is
 // shown before the station sleeps.
 class FrameLog : public Display {
