@@ -42,7 +42,15 @@ bool Renderer::draw(const Video& video) {
 
   bool drawn = false;
   static const Cell kBlank{};
+  static const std::array<Cell, kColumns> kBlankRow = [] {
+    std::array<Cell, kColumns> row;
+    row.fill(kBlank);
+    return row;
+  }();
   for (int r = 0; r < kMaxRows; ++r) {
+    // Most rows are as they were: a row compares as memory first.
+    const Cell* now = r < rows ? video.cells[r].data() : kBlankRow.data();
+    if (valid_ && same_cells(now, shadow_[r].data(), kColumns)) continue;
     for (int c = 0; c < kColumns; ++c) {
       const Cell& cell = r < rows ? video.cells[r][c] : kBlank;
       Cell& old = shadow_[r][c];
