@@ -238,7 +238,7 @@ void idle_wait() {
     until -= now;
     timeout = timeout < 0 ? until : std::min(timeout, until);
   }
-  timeout = m().presenter.before_wait(timeout, wire);
+  timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever);
   m().waiter.wait(timeout, due.any, wire, m().uarts);
   m().waiter.forget_clock_read();
   if (wire.paced()) {

@@ -9,6 +9,8 @@ namespace platform::detail {
 void Presenter::set_display(Display* display) {
   display_ = display;
   presented_ = false;
+  last_present_ = kNever;
+  busy_until_ = kNever;
   frame_ = kFrame;
 }
 
@@ -19,7 +21,7 @@ bool Presenter::stale() const {
 // A frame after the last present, or a short frame after it once the line
 // has been quiet for as long.
 std::int64_t Presenter::next_present(const WireClock& clock) const {
-  const std::int64_t quiet = std::max(last_present_, clock.last_arrival()) + kFrame;
+  const std::int64_t quiet = std::max({last_present_, clock.last_arrival(), busy_until_}) + kFrame;
   return std::min(last_present_ + frame_, quiet);
 }
 
@@ -39,7 +41,8 @@ void Presenter::present_throttled(WireClock& clock) {
   if (display_ && stale() && clock.coarse_now() >= next_present(clock)) present_now(clock);
 }
 
-std::int64_t Presenter::before_wait(std::int64_t timeout, WireClock& clock) {
+std::int64_t Presenter::before_wait(std::int64_t timeout, WireClock& clock, std::int64_t last_due) {
+  busy_until_ = last_due;
   if (!display_ || !stale()) return timeout;
   const std::int64_t left = next_present(clock) - clock.coarse_now();
   if (!clock.paced() || left <= 0) {

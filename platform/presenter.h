@@ -24,8 +24,11 @@ class Presenter {
   // Before a wait: the screen shows what changed, at most once a frame.
   // When the last frame is too recent the wait (timeout_ns, -1 for none)
   // ends when the next one is due, so the screen is never stale for
-  // longer. Unpaced (headless tests) every wait presents.
-  std::int64_t before_wait(std::int64_t timeout_ns, WireClock& clock);
+  // longer. Unpaced (headless tests) every wait presents. `last_due`: the
+  // wire time the last byte queued is due at (kNever for none); until then
+  // the line is not quiet, though nothing arrives while the machine sleeps.
+  std::int64_t before_wait(std::int64_t timeout_ns, WireClock& clock,
+                           std::int64_t last_due = kNever);
   // What a key brings shows within a frame, whatever the line cost to draw.
   void key_came() { frame_ = kFrame; }
 
@@ -40,7 +43,8 @@ class Presenter {
   bool presented_ = false;
   std::uint64_t presented_generation_ = 0;
   std::int64_t last_present_ = kNever;
-  std::int64_t frame_ = kFrame;  // the least time until the next present
+  std::int64_t frame_ = kFrame;       // the least time until the next present
+  std::int64_t busy_until_ = kNever;  // the last byte queued at the last wait is due then
 };
 
 }  // namespace platform::detail

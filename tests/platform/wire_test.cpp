@@ -312,15 +312,28 @@ class SlowDisplay : public FrameLog {
   Headless& h_;
 };
 
-TEST_F(Wire, CostlyFramesAreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
+// Either way the machine waits for the flood: a lag at a time, or to the
+// next frame with keys that end a wait.
+class CostlyFrames : public Wire, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CostlyFrames, AreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
+  Keys keys(GetParam());
+  set_key_source(&keys);
   SlowDisplay frames(h);
   set_display(&frames);
   open(1, 0x07);
+  std::size_t waits = 0;
+  h.on_pass = [&] { ++waits; };
   show_flood(10000);  // 955 ms on the line
+  h.on_pass = nullptr;
   const std::int64_t last_byte = g_arrivals.back().at;
   ASSERT_GE(frames.at.size(), 3u) << "the flood still shows";
   for (std::size_t i = 2; i < frames.at.size(); ++i) {
     EXPECT_GE(frames.at[i] - frames.at[i - 1], 250'000'000) << "frame " << i;
+  }
+  // The bytes still queued keep the line busy while the machine sleeps.
+  if (GetParam() >= 0) {
+    EXPECT_LE(waits, frames.at.size() + 2) << "a wait per frame";
   }
 
   std::int64_t up_to_date_at = -1;
@@ -340,7 +353,12 @@ TEST_F(Wire, CostlyFramesAreRareDuringAFloodAndTheLastComesWhenTheLineIsQuiet) {
   ASSERT_GE(up_to_date_at, 0);
   EXPECT_LE(up_to_date_at - last_byte, 16'000'000 + 2'000'000) << "a short frame after the line";
   set_display(nullptr);
+  set_key_source(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, CostlyFrames, ::testing::Values(-1, 97), [](const auto& info) {
+  return std::string(info.param < 0 ? "polled" : "that_end_waits");
+});
 
 // A line with a descriptor whose peer writes one character every
 // `write_ns` until `until`: each top-up (and each wait with the queue
