@@ -35,6 +35,11 @@ void save_cursor() {
   wind[awind].y = static_cast<std::int16_t>(platform::wherey());
 }
 
+// What textbackground(bc) and then textcolor(tc) make of any attribute.
+std::uint8_t colours(const WINCOL& w) {
+  return static_cast<std::uint8_t>(((w.bc & 0x07) << 4) | (w.tc & 0x8F));
+}
+
 void select(std::int16_t nr) {
   const WINCOL& w = wind[nr];
   platform::window(w.l, w.t, w.r, w.b);
@@ -91,8 +96,7 @@ void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, s
 
 void win_color(std::int16_t nr) {
   if (!valid(nr)) return;
-  platform::textbackground(wind[nr].bc);
-  platform::textcolor(wind[nr].tc);
+  platform::textattr(colours(wind[nr]));
 }
 
 void win_clear(std::int16_t nr) {
@@ -108,12 +112,16 @@ void win_clear(std::int16_t nr) {
 
 void win_change(std::int16_t nr) {
   if (!valid(nr)) return;
-  save_cursor();
-  awind = nr;
-  // The monitor switches windows for every character: one cursor move.
+  // The active window goes on from where the cursor is now.
+  if (nr == awind) save_cursor();
+  // The monitor switches windows twice for every character: one call.
   const WINCOL& w = wind[nr];
-  platform::window_at(w.l, w.t, w.r, w.b, w.x, w.y);
-  win_color(nr);
+  const platform::Place was = platform::switch_window(w.l, w.t, w.r, w.b, w.x, w.y, colours(w));
+  if (valid(awind)) {
+    wind[awind].x = static_cast<std::int16_t>(was.x);
+    wind[awind].y = static_cast<std::int16_t>(was.y);
+  }
+  awind = nr;
 }
 
 void crsr(std::int16_t i) {

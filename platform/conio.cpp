@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/events.h"
 #include "platform/internal.h"
@@ -43,13 +44,6 @@ int rel_y() { return v().cursor_y - g_con.top + 1; }
 
 Cell& cell(int x, int y) {  // absolute, from 1
   return v().cells[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
-}
-
-void put_cell(int x, int y, Cell c) {
-  Cell& target = cell(x, y);
-  if (target == c) return;
-  target = c;
-  ++v().generation;
 }
 
 void move_cursor(int abs_x, int abs_y) {
@@ -111,9 +105,10 @@ void fill(int left, int top, int right, int bottom, Cell c) {
   if (changed) ++video.generation;
 }
 
-// Output goes to the watched window, and somebody listens.
+// Output goes to the watched window, and somebody listens. (The windows
+// differ most often in their top row.)
 bool watching() {
-  return g_watch.on && g_con.left == g_watch.left && g_con.top == g_watch.top &&
+  return g_watch.on && g_con.top == g_watch.top && g_con.left == g_watch.left &&
          g_con.right == g_watch.right && g_con.bottom == g_watch.bottom &&
          events::anyone_listening();
 }
@@ -210,6 +205,16 @@ bool set_window(int left, int top, int right, int bottom) {
   return true;
 }
 
+// The cursor to (x, y) of the window just set, or to its home when that
+// lies outside it.
+void place_in_window(int x, int y) {
+  if (x < 1 || y < 1 || x > width() || y > height()) {
+    move_rel(1, 1);
+  } else {
+    move_rel(x, y);
+  }
+}
+
 }  // namespace
 
 void window(int left, int top, int right, int bottom) {
@@ -219,11 +224,46 @@ void window(int left, int top, int right, int bottom) {
 void window_at(int left, int top, int right, int bottom, int x, int y) {
   if (!set_window(left, top, right, bottom)) {
     gotoxy(x, y);
-  } else if (x < 1 || y < 1 || x > width() || y > height()) {
-    move_rel(1, 1);
   } else {
-    move_rel(x, y);
+    place_in_window(x, y);
   }
+}
+
+namespace {
+
+// All of them, tested without a branch for each: a window switch tests
+// eight.
+bool all(std::initializer_list<bool> tests) {
+  unsigned ok = 1;
+  for (const bool t : tests) ok &= static_cast<unsigned>(t);
+  return ok != 0;
+}
+
+// first..last lies within 1..most (clamping would leave it as it is).
+bool within(int first, int last, int most) {
+  return all({static_cast<unsigned>(first - 1) < static_cast<unsigned>(last),
+              static_cast<unsigned>(last) <= static_cast<unsigned>(most)});
+}
+
+}  // namespace
+
+Place switch_window(int left, int top, int right, int bottom, int x, int y, std::uint8_t attr) {
+  Video& video = v();
+  const Place was{video.cursor_x - g_con.left + 1, video.cursor_y - g_con.top + 1};
+  g_con.attr = attr;
+  if (!all({within(left, right, kColumns), within(top, bottom, video.rows)})) {
+    window_at(left, top, right, bottom, x, y);
+    return was;
+  }
+  // A window on the screen, as every one of the program's is: window_at
+  // without the clamping, in absolute positions.
+  g_con.left = left;
+  g_con.top = top;
+  g_con.right = right;
+  g_con.bottom = bottom;
+  const bool inside = all({x >= 1, y >= 1, x <= right - left + 1, y <= bottom - top + 1});
+  move_cursor(inside ? left + x - 1 : left, inside ? top + y - 1 : top);
+  return was;
 }
 
 void textcolor(int colour) {
@@ -257,63 +297,86 @@ void setcursortype(CursorShape shape) {
   ++v().generation;
 }
 
-void putch(int c) {
-  const auto byte = static_cast<std::uint8_t>(c & 0xFF);
-  switch (byte) {
-    case '\n':
-      line_feed();
-      return;
-    case '\r':
-      note_line_end();
-      move_rel(1, rel_y());
-      return;
-    case '\b':
-      if (rel_x() > 1) move_rel(rel_x() - 1, rel_y());
-      return;
-    case '\a':
-      return;
-    default:
-      break;
-  }
+namespace {
+
+// A character at the cursor, which moves on, wrapping at the window's last
+// column (x == right). The monitors show each byte through here.
+void put_char(std::uint8_t byte) {
   note_written(g_con.attr);
-  put_cell(v().cursor_x, v().cursor_y, Cell{byte, g_con.attr});
-  if (rel_x() < width()) {
-    move_rel(rel_x() + 1, rel_y());
+  Video& video = v();
+  const int x = video.cursor_x;
+  Cell& target = cell(x, video.cursor_y);
+  const Cell now{byte, g_con.attr};
+  if (!(target == now)) {
+    target = now;
+    ++video.generation;
+  }
+  if (x < g_con.right) {
+    video.cursor_x = x + 1;
+    ++video.generation;
   } else {
     move_rel(1, rel_y());
     line_feed();
   }
 }
 
+}  // namespace
+
+void putch(int c) {
+  const auto byte = static_cast<std::uint8_t>(c & 0xFF);
+  if (byte <= '\r') {
+    switch (byte) {
+      case '\n':
+        line_feed();
+        return;
+      case '\r':
+        note_line_end();
+        move_rel(1, rel_y());
+        return;
+      case '\b':
+        if (rel_x() > 1) move_rel(rel_x() - 1, rel_y());
+        return;
+      case '\a':
+        return;
+      default:
+        break;
+    }
+  }
+  put_char(byte);
+}
+
 namespace {
 
-bool control(unsigned char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
+bool control(unsigned char c) {
+  return c <= '\r' && (c == '\n' || c == '\r' || c == '\b' || c == '\a');
+}
 
 // What putch does for each byte in turn. A run of characters that ends
-// before the last column of the cursor's line goes in at once (made up
-// beside the screen, then compared and copied as one); the rest, controls
-// and the characters that wrap, one at a time. The menu and the monitors
-// draw most of their lines through here.
+// before the last column of the cursor's line goes straight into video
+// memory, with one change to the generation if it changed anything; the
+// rest, controls and the characters that wrap, one at a time. The menu and
+// the monitors draw most of their lines through here.
 void put_text(const unsigned char* s, std::size_t n) {
-  std::array<Cell, kColumns> cells;
   while (n > 0) {
     const int x = rel_x();
     const std::size_t room = x >= 1 && x < width() ? static_cast<std::size_t>(width() - x) : 0;
     const std::size_t most = std::min(room, n);
-    const std::uint8_t attr = g_con.attr;
-    std::size_t run = 0;
-    for (; run < most && !control(s[run]); ++run) cells[run] = Cell{s[run], attr};
-    if (run == 0) {
+    if (most == 0 || control(*s)) {
       putch(*s++);
       --n;
       continue;
     }
+    const std::uint8_t attr = g_con.attr;
     note_written(attr);
     Cell* at = &cell(v().cursor_x, v().cursor_y);
-    if (!same_cells(at, cells.data(), run)) {
-      std::memcpy(at, cells.data(), run * sizeof(Cell));
-      ++v().generation;
+    bool changed = false;
+    std::size_t run = 0;
+    for (; run < most && !control(s[run]); ++run) {
+      const Cell c{s[run], attr};
+      changed |= !(at[run] == c);
+      at[run] = c;
     }
+    if (changed) ++v().generation;
     move_rel(x + static_cast<int>(run), rel_y());
     s += run;
     n -= run;

@@ -15,6 +15,13 @@ void window(int left, int top, int right, int bottom);  // absolute; cursor to (
 // window() and then gotoxy(x, y), the cursor moved once: a switch between
 // windows that ends where it began changes nothing on screen.
 void window_at(int left, int top, int right, int bottom, int x, int y);
+// A switch between windows: window_at(left, top, right, bottom, x, y) and
+// then textattr(attr), in one call. Gives back where the cursor stood
+// before, as wherex() and wherey() would have told.
+struct Place {
+  int x, y;
+};
+Place switch_window(int left, int top, int right, int bottom, int x, int y, std::uint8_t attr);
 void textcolor(int colour);       // keeps bits 0-3 and 7
 void textbackground(int colour);  // keeps bits 0-2
 void textattr(std::uint8_t attr);

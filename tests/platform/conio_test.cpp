@@ -72,11 +72,20 @@ struct WindowAtCase {
   int l, t, r, b, x, y;
 };
 
+// switch_window is window_at and then textattr, and tells where the cursor
+// was: the same for a window on the screen as for one that is clamped.
 TEST_F(Console, WindowAtIsWindowThenGotoxy) {
   const WindowAtCase cases[] = {
       {"inside", 10, 5, 30, 12, 4, 3},
-      {"outside: the window's home", 10, 5, 30, 12, 40, 3},
+      {"the last cell", 10, 5, 30, 12, 21, 8},
+      {"right of it: the window's home", 10, 5, 30, 12, 22, 3},
+      {"below it", 10, 5, 30, 12, 4, 9},
+      {"left of it", 10, 5, 30, 12, 0, 3},
+      {"above it", 10, 5, 30, 12, 4, -1},
+      {"the whole screen", 1, 1, 80, 50, 80, 50},
+      {"the rectangle as it is", 2, 2, 60, 40, 9, 4},
       {"clamped", 70, 45, 99, 99, 11, 6},
+      {"clamped at the top left", -3, 0, 5, 4, 2, 2},
       {"empty: the window stays", 30, 5, 10, 12, 2, 2},
   };
   for (const WindowAtCase& c : cases) {
@@ -97,6 +106,19 @@ TEST_F(Console, WindowAtIsWindowThenGotoxy) {
     cputs("ab");
     EXPECT_EQ(video().cursor_x, after_x);
     EXPECT_EQ(video().cursor_y, after_y);
+
+    window(2, 2, 60, 40);
+    gotoxy(7, 7);
+    textattr(0x07);
+    const Place was = switch_window(c.l, c.t, c.r, c.b, c.x, c.y, 0x5E);
+    EXPECT_EQ(was.x, 7);
+    EXPECT_EQ(was.y, 7);
+    EXPECT_EQ(video().cursor_x, x);
+    EXPECT_EQ(video().cursor_y, y);
+    EXPECT_EQ(gettextattr(), 0x5E);
+    cputs("ab");
+    EXPECT_EQ(video().cursor_x, after_x);
+    EXPECT_EQ(video().cursor_y, after_y);
   }
   window(10, 5, 30, 12);
   gotoxy(4, 3);
@@ -104,6 +126,9 @@ TEST_F(Console, WindowAtIsWindowThenGotoxy) {
   window_at(1, 1, 80, 50, 1, 1);
   window_at(10, 5, 30, 12, 4, 3);
   EXPECT_EQ(video().generation, generation + 2) << "one move each";
+  switch_window(1, 1, 80, 50, 1, 1, 0x07);
+  switch_window(10, 5, 30, 12, 4, 3, 0x07);
+  EXPECT_EQ(video().generation, generation + 4) << "one move each";
 }
 
 TEST_F(Console, WindowIsClampedToTheScreen) {
