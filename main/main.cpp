@@ -82,14 +82,16 @@ class HostWait : public platform::Idler {
   void show_status(const record::StatusRow* status, host::Terminal* terminal) {
     status_ = status;
     terminal_ = terminal;
+    terminal->show_status([status] { return status->text(); });
   }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
     if (journal_ && !journal_->flush()) limit(timeout_ns, journal_->retry_ms());
     if (!replays_.empty()) end_after_replay(timeout_ns);
-    if (status_ && terminal_ && status_->generation() != status_shown_) {
+    // The terminal makes the text only where it draws the row.
+    if (status_ && status_->generation() != status_shown_) {
       status_shown_ = status_->generation();
-      terminal_->show_status(status_->text());
+      terminal_->status_changed();
     }
     inner_.idle(timeout_ns, set);
   }

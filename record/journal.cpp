@@ -17,7 +17,7 @@ bool has_code(Kind kind) {
          kind == Kind::kPort;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_code_point(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -142,13 +142,17 @@ std::string_view colour_name(int attr) {
   return kNames[attr & 0x0F];
 }
 
+void append_utf8(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    const auto b = static_cast<std::uint8_t>(c);
+    append_code_point(out, b == 0 ? U' ' : platform::host::cp437_to_unicode(b));
+  }
+}
+
 std::string utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto b = static_cast<std::uint8_t>(c);
-    append_utf8(out, b == 0 ? U' ' : platform::host::cp437_to_unicode(b));
-  }
+  append_utf8(out, cp437);
   return out;
 }
 

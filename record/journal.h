@@ -41,6 +41,8 @@ std::string_view colour_name(int attr);
 std::string_view kind_word(platform::events::Kind kind);
 // Code page 437 as UTF-8, each byte the glyph the screen shows.
 std::string utf8(std::string_view cp437);
+// The same added to the end of `out`.
+void append_utf8(std::string& out, std::string_view cp437);
 
 // Each line ends in "\n".
 std::string start_line(Format format, const Start& start);

@@ -42,27 +42,37 @@ const char* received_result(int code) {
   }
 }
 
-std::string line_news(std::string_view meaning) {
+std::string_view line_news(std::string_view meaning) {
   if (meaning == "lost") return "Leitung weg";
   if (meaning == "back") return "Leitung wieder da";
   if (meaning == "simulated device ended") return "Simulator beendet";
-  return std::string(meaning);
+  return meaning;
 }
 
+constexpr std::size_t kMostShown = 14;
+
 // A long text cut to its start, so that the rest of the row stays in view.
-std::string shortened(std::string_view cp437) {
-  constexpr std::size_t kMost = 14;
-  if (cp437.size() <= kMost) return utf8(cp437);
-  return utf8(cp437.substr(0, kMost - 1)) + "\u2026";
+void append_shortened(std::string& row, std::string_view cp437) {
+  if (cp437.size() <= kMostShown) {
+    append_utf8(row, cp437);
+    return;
+  }
+  append_utf8(row, cp437.substr(0, kMostShown - 1));
+  row += "\u2026";
 }
 
 // A wiring keeps its kind and the end of its path: "pty:…/com2".
-std::string tail(const std::string& text) {
+void append_tail(std::string& row, const std::string& text) {
   constexpr std::size_t kMost = 16;
-  if (text.size() <= kMost) return text;
+  if (text.size() <= kMost) {
+    row += text;
+    return;
+  }
   const std::size_t colon = text.find(':');
   const std::size_t head = colon != std::string::npos && colon < 10 ? colon + 1 : 0;
-  return text.substr(0, head) + "\u2026" + text.substr(text.size() - (kMost - head - 1));
+  row.append(text, 0, head);
+  row += "\u2026";
+  row.append(text, text.size() - (kMost - head - 1));
 }
 
 }  // namespace
@@ -79,38 +89,32 @@ void StatusRow::heard(const Event& e) {
     case Kind::kMessage:
       return;  // the screen shows it
     case Kind::kWaiting:
-      waiting_ = std::string(e.text);
+      if (waiting_ == e.text) return;
+      waiting_.assign(e.text);
       break;
     case Kind::kPort:
       port_ = e.port;
-      if (e.code > 0) {
-        char f[24];
-        std::snprintf(f, sizeof f, "%d Bd 8N2", e.code);
-        format_ = f;
-      }
+      if (e.code > 0) rate_ = e.code;
       line_.clear();
       break;
     case Kind::kLine:
-      line_ = line_news(e.meaning);
+      if (line_ == e.meaning) return;
+      line_.assign(e.meaning);
       break;
     case Kind::kLsv2Sent:
-      last_ = "gesendet " + shortened(e.text) + ": " + std::to_string(e.code) + " " +
-              sent_result(e.code);
-      break;
     case Kind::kLsv2Received:
-      last_ = "empfangen " + shortened(e.text) + ": " + std::to_string(e.code) + " " +
-              received_result(e.code);
-      break;
     case Kind::kRecordSent:
-      last_ = "Satz gesendet " + shortened(e.text);
-      break;
     case Kind::kRecordReceived:
-      last_ = "Satz empfangen " + shortened(e.text);
-      if (e.code == 1) last_ += ", Pr\u00fcfzeichen falsch";
+    case Kind::kFault: {
+      // One character past what is shown tells whether the text was cut.
+      const std::string_view kept =
+          e.kind == Kind::kFault ? e.text : e.text.substr(0, kMostShown + 1);
+      if (last_.kind == e.kind && last_.code == e.code && last_.text == kept) return;
+      last_.kind = e.kind;
+      last_.code = e.code;
+      last_.text.assign(kept);
       break;
-    case Kind::kFault:
-      last_ = "Fehler erzeugt: " + utf8(e.text);
-      break;
+    }
   }
   ++generation_;
 }
@@ -118,18 +122,57 @@ void StatusRow::heard(const Event& e) {
 std::string StatusRow::text() const {
   constexpr std::string_view kBar = " \u2502 ";
   std::string row;
+  row.reserve(160);
   if (port_ >= 1 && port_ <= 4) {
-    row = "COM" + std::to_string(port_) + " " + tail(wiring_[static_cast<std::size_t>(port_ - 1)]);
-    if (!format_.empty()) row += " " + format_;
-    if (!line_.empty()) row += " (" + line_ + ")";
+    row += "COM";
+    row += std::to_string(port_);
+    row += ' ';
+    append_tail(row, wiring_[static_cast<std::size_t>(port_ - 1)]);
+    if (rate_ > 0) {
+      char f[24];
+      std::snprintf(f, sizeof f, "%d Bd 8N2", rate_);
+      row += ' ';
+      row += f;
+    }
+    if (!line_.empty()) {
+      row += " (";
+      row += line_news(line_);
+      row += ')';
+    }
   }
   if (!waiting_.empty()) {
     if (!row.empty()) row += kBar;
-    row += "wartet: " + utf8(waiting_);
+    row += "wartet: ";
+    append_utf8(row, waiting_);
   }
-  if (!last_.empty()) {
+  if (last_.kind != Kind::kMessage) {
     if (!row.empty()) row += kBar;
-    row += "zuletzt " + last_;
+    row += "zuletzt ";
+    switch (last_.kind) {
+      case Kind::kLsv2Sent:
+      case Kind::kLsv2Received:
+        row += last_.kind == Kind::kLsv2Sent ? "gesendet " : "empfangen ";
+        append_shortened(row, last_.text);
+        row += ": ";
+        row += std::to_string(last_.code);
+        row += ' ';
+        row +=
+            last_.kind == Kind::kLsv2Sent ? sent_result(last_.code) : received_result(last_.code);
+        break;
+      case Kind::kRecordSent:
+        row += "Satz gesendet ";
+        append_shortened(row, last_.text);
+        break;
+      case Kind::kRecordReceived:
+        row += "Satz empfangen ";
+        append_shortened(row, last_.text);
+        if (last_.code == 1) row += ", Pr\u00fcfzeichen falsch";
+        break;
+      default:
+        row += "Fehler erzeugt: ";
+        append_utf8(row, last_.text);
+        break;
+    }
   }
   if (!files_.empty()) {
     if (!row.empty()) row += kBar;

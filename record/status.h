@@ -2,7 +2,7 @@
 // active port with its wiring, rate and format, what the station waits for
 // right now, how the last exchange ended and the files the run writes, in
 // the screen's language. It listens to the station's events and only keeps
-// the row's text; the terminal draws it.
+// what the row needs; the words are made when the terminal draws it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +21,7 @@ class StatusRow : public platform::events::Listener {
   StatusRow(const StatusRow&) = delete;
   StatusRow& operator=(const StatusRow&) = delete;
 
+  // Notes what was told, without formatting: this runs at every wait.
   void heard(const platform::events::Event& e) override;
 
   // The row as UTF-8.
@@ -29,13 +30,21 @@ class StatusRow : public platform::events::Listener {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  // The last exchange as told, in code page 437; a block or record only as
+  // far as the row shows it.
+  struct Last {
+    platform::events::Kind kind = platform::events::Kind::kMessage;  // none yet
+    int code = 0;
+    std::string text;
+  };
+
   std::array<std::string, 4> wiring_;
   std::string files_;
   int port_ = 0;
-  std::string format_;   // "9600 Bd 8N2"
-  std::string line_;     // a line lost, back, ended
+  int rate_ = 0;         // 0: not told yet
+  std::string line_;     // what happened to the line ("lost"), as told
   std::string waiting_;  // code page 437, as told
-  std::string last_;     // UTF-8
+  Last last_;
   std::uint64_t generation_ = 0;
 };
 

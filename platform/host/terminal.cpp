@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // curses last: its macros (erase, clear, move, ...) would clash with names above.
@@ -253,20 +254,35 @@ void Terminal::redraw_all() {
   renderer_->invalidate();
   too_small_ = false;
   present(platform::video());
-  draw_status();
+  draw_status(true);
 }
 
-void Terminal::show_status(const std::string& text) {
-  if (text == status_) return;
-  status_ = text;
-  draw_status();
+void Terminal::show_status(std::function<std::string()> text) {
+  status_text_ = std::move(text);
+  status_stale_ = true;
 }
 
-void Terminal::draw_status() {
-  if (status_.empty() || too_small_ || LINES <= kMaxRows || COLS < kColumns ||
-      platform::video().rows != kMaxRows) {
+void Terminal::status_changed() {
+  status_stale_ = true;
+  draw_status(false);
+}
+
+bool Terminal::status_room() const {
+  return status_text_ && !too_small_ && LINES > kMaxRows && COLS >= kColumns &&
+         platform::video().rows == kMaxRows;
+}
+
+void Terminal::draw_status(bool erased) {
+  if (!status_room()) return;
+  if (status_stale_) {
+    status_stale_ = false;
+    std::string text = status_text_();
+    if (text == status_ && !erased) return;
+    status_ = std::move(text);
+  } else if (!erased) {
     return;
   }
+  if (status_.empty()) return;
   std::wstring row(status_.size() + 1, L'\0');
   const std::size_t n = std::mbstowcs(row.data(), status_.c_str(), row.size());
   if (n == static_cast<std::size_t>(-1)) return;
@@ -304,7 +320,7 @@ void Terminal::present(const Video& video) {
     erase();
     renderer_->invalidate();
     renderer_->draw(video);
-    draw_status();
+    draw_status(true);
     return;
   }
   renderer_->draw(video);

@@ -2,6 +2,7 @@
 // Only video memory is ever drawn, through the code page 437 table; nothing
 // received on a line reaches the terminal as it is.
 #pragma once
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,8 +34,11 @@ class Terminal : public Display, public KeySource {
 
   void present(const Video& video) override;
   // The row below the 80 x 50 screen, UTF-8, where the terminal has more
-  // rows than the screen; at exactly 50 rows nothing is drawn.
-  void show_status(const std::string& text);
+  // rows than the screen; at exactly 50 rows nothing is drawn. `text` is
+  // asked for only where the row is drawn: after status_changed(), or once
+  // the terminal has room again.
+  void show_status(std::function<std::string()> text);
+  void status_changed();
   int wait_fd() const override { return 0; }
   bool next_key(int& code) override;
   bool holding() const override { return !keys_.idle(); }
@@ -43,12 +47,16 @@ class Terminal : public Display, public KeySource {
   class CursesSurface;
   void check_size();
   void redraw_all();
-  void draw_status();
+  bool status_room() const;
+  // `erased`: the row was wiped and is drawn even where its text is as it was.
+  void draw_status(bool erased);
 
   std::unique_ptr<CursesSurface> surface_;
   std::unique_ptr<Renderer> renderer_;
   KeyDecoder keys_;
   bool too_small_ = false;
+  std::function<std::string()> status_text_;
+  bool status_stale_ = false;  // status_ may differ from what status_text_ says
   std::string status_;
   int crash_slot_ = -1;
 };

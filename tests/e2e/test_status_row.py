@@ -52,6 +52,23 @@ class StatusRow(unittest.TestCase):
             self.assertEqual(st.row(1)[:18], "\u250c\u2500\u2500\u2500\u2500\u2500\u2500"
                                              "\u2500\u2500 EMPFANG ")
 
+    def test_what_happened_while_there_was_no_room_shows_once_there_is(self):
+        # Exchanges at 50 rows draw no row; grown again, the terminal shows
+        # the row as it stands now, not as it stood when it was last drawn.
+        with Station(BINARY, size=(110, 51)) as st:
+            st.wait_until(lambda: "wartet: Taste oder Zeichen" in st.row(51), what="the row")
+            st.resize(110, 50)
+            st.wait_until(lambda: "wartet:" not in st.text(), what="the row gone")
+            st.send(harness.ENQ)  # the first bid only selects the block protocol
+            st.wait_for_text(" 05", where=harness.MESSAGES)
+            st.lsv2_call(b"0019")
+            st.wait_for_text("Keine Bonierungen", where=harness.MESSAGES)
+            st.resize(110, 51)
+            st.wait_until(lambda: "zuletzt empfangen 0019: 0 empfangen" in st.row(51),
+                          what="the last exchange in the row")
+            self.assertIn("9600 Bd 8N2 \u2502 wartet: Taste oder Zeichen \u2502 zuletzt",
+                          st.row(51))
+
 
 if __name__ == "__main__":
     BINARY = harness.binary_from_argv()
