@@ -11,6 +11,15 @@ namespace platform::detail {
 
 using Uarts = std::array<Uart8250, 4>;  // COM1..COM4
 
+// The UARTs with a line attached, which alone can receive: the loops run
+// at every character, and most stations have one line.
+struct Wired {
+  std::array<std::uint8_t, 4> index{};
+  std::size_t count = 0;
+  const std::uint8_t* begin() const { return index.data(); }
+  const std::uint8_t* end() const { return index.data() + count; }
+};
+
 class InterruptDelivery {
  public:
   // Power-on masks (serial lines masked, cascade open), no handler running.

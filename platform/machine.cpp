@@ -23,6 +23,7 @@ struct Machine {
   detail::WireClock wire;
   detail::Presenter presenter;
   detail::Waiter waiter;
+  detail::Wired wired;
 };
 
 // At namespace scope, so that the many calls of m() need no guard.
@@ -50,8 +51,8 @@ void advance_wire(std::int64_t t) {
 // wait, a change of an interrupt line or a reset.
 bool nothing_to_pump() {
   if (m().irq.requests_latched()) return false;
-  for (const Uart8250& u : m().uarts) {
-    if (u.can_take(m().wire.wire())) return false;
+  for (const std::uint8_t i : m().wired) {
+    if (m().uarts[i].can_take(m().wire.wire())) return false;
   }
   return true;
 }
@@ -82,6 +83,10 @@ void attach_line(int com, std::unique_ptr<LineBackend> backend) {
   m().lines[i] = std::move(backend);
   m().wire.line_attached(com - 1);
   m().uarts[i].attach(m().lines[i].get());
+  m().wired.count = 0;
+  for (std::size_t k = 0; k < m().lines.size(); ++k) {
+    if (m().lines[k]) m().wired.index[m().wired.count++] = static_cast<std::uint8_t>(k);
+  }
   pump_may_have_work();
 }
 
@@ -159,7 +164,7 @@ void pump_pending() {
   const std::int64_t now = m().wire.wire();
   for (;;) {
     bool took = false;
-    for (std::size_t i = 0; i < m().uarts.size(); ++i) {
+    for (const std::uint8_t i : m().wired) {
       if (m().uarts[i].take_from_line(now)) {
         took = true;
         m().wire.arrived();
@@ -189,10 +194,9 @@ namespace {
 // at once, at the first poll that finds nothing, instead of after a second.
 bool catch_up_at_once() {
   WireClock& wire = m().wire;
-  if (!wire.paced()) return false;
-  const Due due = wire.due(m().uarts);
-  if (!due.any || !wire.seen_past(due.first)) return false;
-  advance_wire(due.first);
+  std::int64_t first = 0;
+  if (!wire.first_due(m().uarts, m().wired, first) || !wire.seen_past(first)) return false;
+  advance_wire(first);
   present_throttled();
   pump_devices();
   return true;
