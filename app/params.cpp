@@ -26,11 +26,14 @@ const char* const tx_inpstk[2] = {"us3", "St\201ck:           %3u"};
 
 namespace {
 
+constexpr char kComText = 0;  // names the helper in a line's TextKey
+
 // The port's text: label and the suffix of the port in use.
 void com_text(char* A, const ui::MENDEF* m) {
   const std::int16_t c = serial::comact;
   const char* suffix = c >= 1 && c <= 4 ? m->text[c] : "";
-  std::snprintf(A, ui::kLineSize, "%s%s", m->text[0], suffix);
+  ui::line_text(A, ui::TextKey{&kComText, m->text[0], suffix, 0},
+                [&] { std::snprintf(A, ui::kLineSize, "%s%s", m->text[0], suffix); });
 }
 
 // One number field: show the variable; edit it while current.

@@ -43,6 +43,15 @@ void keys(std::int16_t ev, Enter&& enter, Arrow&& arrow) {
 inline bool no_enter() { return false; }
 inline bool no_arrow(int) { return false; }
 
+// A line text that `write` makes of `key` alone, written only when the line
+// did not get it from the same key before (kept_text).
+template <class Write>
+void line_text(char* A, const TextKey& key, Write&& write) {
+  if (kept_text(A, key)) return;
+  write();
+  keep_text(A, key);
+}
+
 // A text into a line buffer (kLineSize bytes), cut if longer.
 void copy_line(char* A, const char* text);
 

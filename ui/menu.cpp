@@ -36,24 +36,23 @@ std::size_t text_width(const WINDEF& wd) {
   return std::min<std::size_t>(std::size_t(width), kLineSize - 1);
 }
 
-// A as a line of the text width: filled with blanks, cut.
-void pad(const WINDEF& wd, char* A) {
-  const std::size_t width = text_width(wd);
+// A as a line of the given width: filled with blanks, cut.
+void pad(std::size_t width, char* A) {
   const std::size_t len = strnlen(A, width);
-  std::memset(A + len, ' ', width - len);
+  if (len < width) std::memset(A + len, ' ', width - len);
   A[width] = '\0';
 }
 
 // What the last draw_win left: the window, where it stood, its visible
 // line texts and the cursor; once the same lines were drawn twice in a row
-// also the screen window's cells, which a third pass compares.
+// also the cells of those lines, which a third pass compares.
 struct Drawn {
   bool valid = false;
   bool has_cells = false;
   std::int16_t awin = 0, w = 0, s = 0, a = 0, anz = 0;
   int lines = 0;
   std::array<std::array<char, kLineSize>, platform::kMaxRows> texts{};
-  std::array<platform::Cell, platform::kColumns * platform::kMaxRows> cells{};
+  std::array<platform::Cell, kLineSize * platform::kMaxRows> cells{};
   int x = 0, y = 0;
 };
 Drawn g_drawn;
@@ -68,36 +67,36 @@ bool window_in_bounds(std::int16_t w) {
 }
 
 // The same lines at the same place as the last draw.
-bool same_lines(const WINDEF& wd) {
+bool same_lines(const WINDEF& wd, int end) {
   const Drawn& d = g_drawn;
   if (!d.valid || d.awin != awin || d.w != wd.w || d.s != wd.s || d.a != wd.a || d.anz != wd.anz)
     return false;
-  const int end = visible_end(wd);
   if (d.lines != end - wd.s) return false;
+  // Both padded: the text width and the terminator.
+  const std::size_t n = text_width(wd) + 1;
   for (int i = wd.s; i < end; ++i) {
-    if (std::strcmp(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a) != 0)
+    if (std::memcmp(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a, n) != 0)
       return false;
   }
   return true;
 }
 
-// Calls `f(screen row, kept row)` for each row of the screen window.
-template <typename F>
-void each_row(std::int16_t w, F f) {
-  const console::WINCOL& sw = console::wind[w];
-  const std::size_t width = std::size_t(sw.r - sw.l + 1);
-  for (int y = sw.t; y <= sw.b; ++y) {
-    f(&platform::video().cells[std::size_t(y - 1)][std::size_t(sw.l - 1)],
-      &g_drawn.cells[std::size_t(y - sw.t) * width], width);
-  }
+// The screen cells of line k of the last draw's window: all that a draw of
+// the same lines writes (it clears nothing), so all that a pass compares.
+const platform::Cell* line_cells(const WINDEF& wd, int k) {
+  const console::WINCOL& sw = console::wind[wd.w];
+  return &platform::video()
+              .cells[std::size_t(sw.t + kFirstRow + k - 2)][std::size_t(sw.l + kTextColumn - 2)];
 }
 
-bool cells_as_drawn(std::int16_t w) {
-  bool same = true;
-  each_row(w, [&same](const platform::Cell* screen, const platform::Cell* kept, std::size_t n) {
-    same = same && platform::same_cells(screen, kept, n);
-  });
-  return same;
+platform::Cell* kept_cells(int k) { return &g_drawn.cells[std::size_t(k) * kLineSize]; }
+
+bool cells_as_drawn(const WINDEF& wd) {
+  const std::size_t width = text_width(wd);
+  for (int k = 0; k < g_drawn.lines; ++k) {
+    if (!platform::same_cells(line_cells(wd, k), kept_cells(k), width)) return false;
+  }
+  return true;
 }
 
 void remember(const WINDEF& wd, bool again) {
@@ -119,11 +118,23 @@ void remember(const WINDEF& wd, bool again) {
   d.y = platform::wherey();
   // Cells are kept only for lines that come again: most draws change them.
   if (!again) return;
-  each_row(wd.w, [](const platform::Cell* screen, platform::Cell* kept, std::size_t n) {
-    std::memcpy(kept, screen, n * sizeof(platform::Cell));
-  });
+  const std::size_t width = text_width(wd);
+  for (int k = 0; k < d.lines; ++k)
+    std::memcpy(kept_cells(k), line_cells(wd, k), width * sizeof(platform::Cell));
   d.has_cells = true;
 }
+
+// The line that spr_win asks for its text, for kept_text.
+AWMDEF* g_asked = nullptr;
+
+struct Asking {
+  explicit Asking(AWMDEF& ln) { g_asked = &ln; }
+  ~Asking() { g_asked = nullptr; }
+  Asking(const Asking&) = delete;
+  Asking& operator=(const Asking&) = delete;
+};
+
+AWMDEF* asked(const char* A) { return g_asked != nullptr && A == g_asked->a ? g_asked : nullptr; }
 
 void call(std::int8_t cntr, AWMDEF& ln, const WINDEF& wd) {
   const MENDEF& e = wd.M[ln.p];
@@ -177,13 +188,32 @@ void inp_pkt() {
 void spr_win() {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
-  for (std::size_t i = 0; i < wd.A.size(); ++i) {
-    AWMDEF& ln = wd.A[i];
-    call(kText, ln, wd);
+  for (AWMDEF& ln : wd.A) {
+    {
+      const Asking asking(ln);
+      call(kText, ln, wd);
+    }
     ln.a[kLineSize - 1] = '\0';  // an action that wrote too much is cut, not read past
     const auto len = std::int16_t(std::strlen(ln.a));
     if (len > wd.brt) wd.brt = len;
   }
+}
+
+bool kept_text(char* A, const TextKey& key) {
+  const AWMDEF* ln = asked(A);
+  if (ln == nullptr || ln->kept.key.helper == nullptr || !(ln->kept.key == key)) return false;
+  std::memcpy(A, ln->kept.text, std::size_t(ln->kept.len) + 1);
+  return true;
+}
+
+void keep_text(const char* A, const TextKey& key) {
+  AWMDEF* ln = asked(A);
+  if (ln == nullptr) return;
+  const std::size_t len = strnlen(A, kLineSize - 1);
+  std::memcpy(ln->kept.text, A, len);
+  ln->kept.text[len] = '\0';
+  ln->kept.len = std::int16_t(len);
+  ln->kept.key = key;
 }
 
 void edi_win() {
@@ -193,7 +223,7 @@ void edi_win() {
 }
 
 void line(std::int16_t y, char* A) {
-  pad(win[awin], A);
+  pad(text_width(win[awin]), A);
   platform::gotoxy(kTextColumn, y);
   platform::cputs(A);
 }
@@ -247,9 +277,11 @@ void draw_win(std::int8_t prt, std::int8_t cl) {
   bool again = false;
   if (prt == 0 && cl == 0 && has_lines(wd)) {
     // The texts as the draw would leave them in the store.
-    for (int i = wd.s; i < visible_end(wd); ++i) pad(wd, wd.A[std::size_t(i)].a);
-    again = same_lines(wd);
-    if (again && g_drawn.has_cells && cells_as_drawn(wd.w)) {
+    const std::size_t width = text_width(wd);
+    const int end = visible_end(wd);
+    for (int i = wd.s; i < end; ++i) pad(width, wd.A[std::size_t(i)].a);
+    again = same_lines(wd, end);
+    if (again && g_drawn.has_cells && cells_as_drawn(wd)) {
       col_hi();
       platform::gotoxy(g_drawn.x, g_drawn.y);
       return;

@@ -28,10 +28,28 @@ struct MENDEF {
   const char* const* text;  // the entry's text table
 };
 
+// What a text helper makes a line text of: the helper and its inputs, texts
+// of the constant menu tables and a value. The same key makes the same text.
+struct TextKey {
+  const void* helper = nullptr;  // null: no text kept
+  const void* a = nullptr;
+  const void* b = nullptr;
+  std::int32_t v = 0;
+  bool operator==(const TextKey&) const = default;
+};
+
+// The text a helper wrote into a line at an earlier text pass.
+struct KeptText {
+  TextKey key;
+  std::int16_t len = 0;
+  char text[kLineSize] = "";
+};
+
 // One menu line.
 struct AWMDEF {
   std::int16_t p;     // index of the line's entry in the window's table
   char a[kLineSize];  // line text
+  KeptText kept;
 };
 
 // One open menu window.
@@ -63,6 +81,13 @@ void inp_pkt();
 // Asks every line of win[awin] for its text (command code 2); brt grows to
 // the longest.
 void spr_win();
+// For a text helper that writes a whole line text made of `key` alone:
+// while spr_win asks the line whose buffer is A, the text the same key made
+// at an earlier pass is copied into A and true returned, so that the menu
+// pass after every event formats only what changed. Otherwise false; the
+// helper writes A and hands it to keep_text.
+bool kept_text(char* A, const TextKey& key);
+void keep_text(const char* A, const TextKey& key);
 // Hands the current line of win[awin] the events (command code 3) until it
 // pushes one back.
 void edi_win();

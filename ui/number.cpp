@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "station/ttst.h"
+#include "ui/action.h"
 #include "ui/menu.h"
 
 namespace ui {
@@ -20,12 +21,19 @@ struct Tag {
   int digits;
 };
 
-Tag read_tag(const char* tag) {
+// The tag without its digits, which only the editor needs.
+Tag read_form(const char* tag) {
   Tag t{true, Width::Word, 0};
   if (tag == nullptr || tag[0] == '\0') return t;
   t.plain = tag[0] == 'u';
   if (tag[1] == '\0') return t;
   t.width = tag[1] == 'h' ? Width::Byte : tag[1] == 'l' ? Width::Long : Width::Word;
+  return t;
+}
+
+Tag read_tag(const char* tag) {
+  Tag t = read_form(tag);
+  if (tag == nullptr || tag[0] == '\0' || tag[1] == '\0') return t;
   const long d = std::strtol(tag + 2, nullptr, 10);
   t.digits = d > 9 ? 9 : d < 0 ? 0 : int(d);
   return t;
@@ -154,24 +162,37 @@ void format_line(char* A, std::size_t size, const char* fmt, const std::int32_t*
   }
 }
 
+void write_number(char* A, std::size_t size, const Tag& t, const char* fmt, std::int32_t v) {
+  if (t.plain) {
+    format_line(A, size, fmt, &v, 1);
+  } else {
+    const std::int32_t qr[2] = {v / 100, v % 100};
+    format_line(A, size, fmt, qr, 2);
+  }
+}
+
+constexpr char kNumberText = 0;  // names the helper in a line's TextKey
+
 }  // namespace
 
 void sprint_number(char* A, std::size_t size, const char* const* txt, const void* P) {
   if (A == nullptr || size == 0) return;
   A[0] = '\0';
   if (txt == nullptr || P == nullptr) return;
-  const Tag t = read_tag(txt[0]);
-  const std::int32_t v = load(P, t.width);
-  if (t.plain) {
-    format_line(A, size, txt[1], &v, 1);
-  } else {
-    const std::int32_t qr[2] = {v / 100, v % 100};
-    format_line(A, size, txt[1], qr, 2);
-  }
+  const Tag t = read_form(txt[0]);
+  write_number(A, size, t, txt[1], load(P, t.width));
 }
 
 void sprint_number(char* A, const char* const* txt, const void* P) {
-  sprint_number(A, kLineSize, txt, P);
+  if (A == nullptr) return;
+  if (txt == nullptr || P == nullptr) {
+    A[0] = '\0';
+    return;
+  }
+  const Tag t = read_form(txt[0]);
+  const std::int32_t v = load(P, t.width);
+  line_text(A, TextKey{&kNumberText, txt[0], txt[1], v},
+            [&] { write_number(A, kLineSize, t, txt[1], v); });
 }
 
 std::int16_t edit_number(const char* const* txt, void* ap) {
