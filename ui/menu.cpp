@@ -43,12 +43,11 @@ void pad(std::size_t width, char* A) {
   A[width] = '\0';
 }
 
-// What the last draw_win left: the window, where it stood, its visible
-// line texts and the cursor; once the same lines were drawn twice in a row
-// also the cells of those lines, which a third pass compares.
+// What the last draw_win left: the window, where it stood, its current
+// line, its visible line texts with the cells each left on the screen, and
+// the cursor.
 struct Drawn {
   bool valid = false;
-  bool has_cells = false;
   std::int16_t awin = 0, w = 0, s = 0, a = 0, anz = 0;
   int lines = 0;
   std::array<std::array<char, kLineSize>, platform::kMaxRows> texts{};
@@ -66,44 +65,51 @@ bool window_in_bounds(std::int16_t w) {
          sw.b <= platform::video().rows;
 }
 
-// The same lines at the same place as the last draw.
-bool same_lines(const WINDEF& wd, int end) {
+bool visible(const WINDEF& wd, std::int16_t a, int end) { return a >= wd.s && a < end; }
+
+// A control character moves the cursor: its line may write beyond its cells.
+bool plain(const char* A) { return std::strpbrk(A, "\n\r\b\a") == nullptr; }
+
+// The lines of the last draw at the same place, its current line and this
+// one among them: each line then writes only its own cells, and the same
+// text in the same colours writes the same cells again.
+bool same_place(const WINDEF& wd, int end) {
   const Drawn& d = g_drawn;
-  if (!d.valid || d.awin != awin || d.w != wd.w || d.s != wd.s || d.a != wd.a || d.anz != wd.anz)
-    return false;
-  if (d.lines != end - wd.s) return false;
-  // Both padded: the text width and the terminator.
-  const std::size_t n = text_width(wd) + 1;
-  for (int i = wd.s; i < end; ++i) {
-    if (std::memcmp(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a, n) != 0)
-      return false;
-  }
-  return true;
+  return d.valid && d.awin == awin && d.w == wd.w && d.s == wd.s && d.anz == wd.anz &&
+         d.lines == end - wd.s && visible(wd, wd.a, end) && visible(wd, d.a, end);
 }
 
-// The screen cells of line k of the last draw's window: all that a draw of
-// the same lines writes (it clears nothing), so all that a pass compares.
-const platform::Cell* line_cells(const WINDEF& wd, int k) {
-  const console::WINCOL& sw = console::wind[wd.w];
-  return &platform::video()
-              .cells[std::size_t(sw.t + kFirstRow + k - 2)][std::size_t(sw.l + kTextColumn - 2)];
-}
+// The screen cells of the window's lines: all that a draw of their texts
+// writes (a draw clears nothing), so all that a pass compares.
+class LineCells {
+ public:
+  explicit LineCells(const WINDEF& wd)
+      : cells_(platform::video().cells),
+        row_(std::size_t(console::wind[wd.w].t + kFirstRow - 2)),
+        col_(std::size_t(console::wind[wd.w].l + kTextColumn - 2)) {}
+  // Those of the k-th visible line.
+  const platform::Cell* operator[](int k) const { return &cells_[row_ + std::size_t(k)][col_]; }
+
+ private:
+  const decltype(platform::Video::cells)& cells_;
+  std::size_t row_, col_;
+};
 
 platform::Cell* kept_cells(int k) { return &g_drawn.cells[std::size_t(k) * kLineSize]; }
 
-bool cells_as_drawn(const WINDEF& wd) {
-  const std::size_t width = text_width(wd);
-  for (int k = 0; k < g_drawn.lines; ++k) {
-    if (!platform::same_cells(line_cells(wd, k), kept_cells(k), width)) return false;
-  }
-  return true;
+// Line i shows on the screen as the last draw left it: the same padded text
+// (the width and the terminator) over cells nobody wrote since.
+bool as_drawn(const WINDEF& wd, const LineCells& on_screen, int i, std::size_t width) {
+  const int k = i - wd.s;
+  return std::memcmp(g_drawn.texts[std::size_t(k)].data(), wd.A[std::size_t(i)].a, width + 1) ==
+             0 &&
+         platform::same_cells(on_screen[k], kept_cells(k), width);
 }
 
-void remember(const WINDEF& wd, bool again) {
+void remember(const WINDEF& wd) {
   Drawn& d = g_drawn;
   const int end = visible_end(wd);
   d.valid = window_in_bounds(wd.w) && end - wd.s <= int(d.texts.size());
-  d.has_cells = false;
   if (!d.valid) return;
   d.awin = awin;
   d.w = wd.w;
@@ -111,17 +117,39 @@ void remember(const WINDEF& wd, bool again) {
   d.a = wd.a;
   d.anz = wd.anz;
   d.lines = std::max(0, end - wd.s);
+  const std::size_t width = text_width(wd);
+  const LineCells on_screen(wd);
   for (int i = wd.s; i < end; ++i) {
-    std::memcpy(d.texts[std::size_t(i - wd.s)].data(), wd.A[std::size_t(i)].a, kLineSize);
+    const char* A = wd.A[std::size_t(i)].a;
+    const int k = i - wd.s;
+    d.valid = d.valid && plain(A);
+    std::memcpy(d.texts[std::size_t(k)].data(), A, kLineSize);
+    std::memcpy(kept_cells(k), on_screen[k], width * sizeof(platform::Cell));
   }
   d.x = platform::wherex();
   d.y = platform::wherey();
-  // Cells are kept only for lines that come again: most draws change them.
-  if (!again) return;
-  const std::size_t width = text_width(wd);
-  for (int k = 0; k < d.lines; ++k)
-    std::memcpy(kept_cells(k), line_cells(wd, k), width * sizeof(platform::Cell));
-  d.has_cells = true;
+}
+
+// What wrt_win and lin_win would write, but only the lines that do not show
+// as the last draw left them; the current line, which lin_win writes over
+// in full, only in its own colours. Returns whether anything was written.
+bool draw_changed(WINDEF& wd, int end, std::size_t width) {
+  const Drawn& d = g_drawn;
+  const LineCells on_screen(wd);
+  bool wrote = false;
+  for (int i = wd.s; i < end; ++i) {
+    if (i == wd.a || (i != d.a && as_drawn(wd, on_screen, i, width))) continue;
+    if (!wrote) col_res();
+    line(std::int16_t(i - wd.s + kFirstRow), wd.A[std::size_t(i)].a);
+    wrote = true;
+  }
+  if (wd.a == d.a && as_drawn(wd, on_screen, wd.a, width)) {
+    col_hi();
+    platform::gotoxy(d.x, d.y);
+    return wrote;
+  }
+  lin_win(1);
+  return true;
 }
 
 // The line that spr_win asks for its text, for kept_text.
@@ -274,16 +302,13 @@ void prt_win(std::int8_t cl) {
 
 void draw_win(std::int8_t prt, std::int8_t cl) {
   WINDEF& wd = win[awin];
-  bool again = false;
   if (prt == 0 && cl == 0 && has_lines(wd)) {
     // The texts as the draw would leave them in the store.
     const std::size_t width = text_width(wd);
     const int end = visible_end(wd);
     for (int i = wd.s; i < end; ++i) pad(width, wd.A[std::size_t(i)].a);
-    again = same_lines(wd, end);
-    if (again && g_drawn.has_cells && cells_as_drawn(wd)) {
-      col_hi();
-      platform::gotoxy(g_drawn.x, g_drawn.y);
+    if (same_place(wd, end)) {
+      if (draw_changed(wd, end, width)) remember(wd);
       return;
     }
   }
@@ -293,7 +318,7 @@ void draw_win(std::int8_t prt, std::int8_t cl) {
     wrt_win(cl);
   lin_win(1);
   if (has_lines(wd))
-    remember(wd, again);
+    remember(wd);
   else
     g_drawn.valid = false;
 }

@@ -108,9 +108,10 @@ void wrt_win(std::int8_t cl);
 // current line highlighted.
 void prt_win(std::int8_t cl);
 // The main loop's draw of win[awin] after its texts were asked: prt_win or
-// wrt_win, then the current line highlighted. When the window would get the
-// same lines at the same place over cells nothing touched since the last
-// draw, only the colours and the cursor are set as that draw left them.
+// wrt_win, then the current line highlighted. When the window's lines stand
+// where the last draw put them, a line that would get the same text in the
+// same colours over cells nothing touched since is not written again; the
+// screen, the colours and the cursor end as after the full draw.
 void draw_win(std::int8_t prt, std::int8_t cl);
 // Releases the line store of a window (closing it).
 void drop_lines(WINDEF& wd);

@@ -57,10 +57,12 @@ constexpr int kLines = 6;
 
 struct Screen {
   std::vector<std::string> rows;
+  std::vector<std::string> colours;  // per cell of a row: text and background colour
   int x, y;
   bool operator==(const Screen&) const = default;
   friend void PrintTo(const Screen& s, std::ostream* os) {
-    for (const std::string& r : s.rows) *os << "\n  |" << r << "|";
+    for (std::size_t i = 0; i < s.rows.size(); ++i)
+      *os << "\n  |" << s.rows[i] << "| " << s.colours[i];
     *os << "\n  cursor " << s.x << "," << s.y;
   }
 };
@@ -96,8 +98,16 @@ class DrawTest : public ::testing::Test {
     return platform::video().generation != before;
   }
   Screen screen() const {
-    Screen s{{}, platform::wherex(), platform::wherey()};
-    for (int i = 0; i < kLines + 2; ++i) s.rows.push_back(menuscreen::shown(hl, i));
+    Screen s{{}, {}, platform::wherex(), platform::wherey()};
+    for (int i = 0; i < kLines + 2; ++i) {
+      s.rows.push_back(menuscreen::shown(hl, i));
+      std::string c;
+      for (int x = menuscreen::kMenuCol; x < menuscreen::kMenuCol + menuscreen::kMenuWidth; ++x) {
+        c.push_back(char('a' + hl.fg(x, menuscreen::kMenuRow + i)));
+        c.push_back(char('a' + hl.bg(x, menuscreen::kMenuRow + i)));
+      }
+      s.colours.push_back(c);
+    }
     return s;
   }
   // The window as a full draw shows it with every text asked afresh: a
@@ -118,10 +128,20 @@ class DrawTest : public ::testing::Test {
   platform::testing::Headless hl;
 };
 
+// '#' into a cell of the menu window, by someone else: the cursor stays.
+void scribble(int x, int y) {
+  console::win_change(console::kMenuWindow);
+  const int cx = platform::wherex(), cy = platform::wherey();
+  platform::gotoxy(x, y);
+  platform::putch('#');
+  platform::gotoxy(cx, cy);
+}
+
 struct Between {
   const char* name;
-  std::function<void()> change;  // between two passes
-  bool writes;                   // the second pass changes video memory or the cursor
+  std::function<void()> change;            // between two passes
+  bool writes;                             // the second pass changes video memory or the cursor
+  std::function<void()> before = nullptr;  // before the first two passes
 };
 
 TEST_F(DrawTest, ASecondPassWritesOnlyWhatChangedAndReadsAsAFullDraw) {
@@ -133,29 +153,21 @@ TEST_F(DrawTest, ASecondPassWritesOnlyWhatChangedAndReadsAsAFullDraw) {
       {"what a line writes after its number", [] { g_marked = true; }, true},
       {"the text a line copies", [] { g_label = kLabels[1]; }, true},
       {"the current line", [] { ui::win[1].a = 1; }, true},
-      {"a cell written by someone else",
-       [] {
-         console::win_change(console::kMenuWindow);
-         platform::gotoxy(3, 3);
-         platform::putch('#');
-       },
-       true},
-      {"a cell no line covers",  // a full draw does not clear the window either
-       [] {
-         console::win_change(console::kMenuWindow);
-         const int x = platform::wherex(), y = platform::wherey();
-         platform::gotoxy(3, kLines + 2);
-         platform::putch('#');
-         platform::gotoxy(x, y);
-       },
-       false},
+      {"a cell of a line written by someone else", [] { scribble(3, 3); }, true},
+      {"a cell of the current line written by someone else", [] { scribble(3, 2); }, true},
+      // A full draw does not clear the window either.
+      {"a cell no line covers", [] { scribble(3, kLines + 2); }, false},
+      // The last line's line feed wrote "ei" onto the row below the lines.
+      {"a cell a line with a control character wrote", [] { scribble(5, kLines + 2); }, true,
+       [] { g_text[2] = "Dr\nei"; }},
       {"the cursor moved elsewhere", [] { platform::gotoxy(1, 1); }, true},  // it goes back
   };
   for (const Between& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    if (c.before) c.before();
     pass();
-    pass();  // the same lines again: their cells are kept from here
+    pass();  // the same lines again
     c.change();
     EXPECT_EQ(pass(), c.writes);
     const Screen drawn = screen();
