@@ -102,16 +102,28 @@ def wakeups(pid):
     return 0
 
 
+def user_system_ticks(pid):
+    """User and system time in clock ticks (/proc/PID/stat): coarse, but
+    over a run of seconds it tells which of the two the CPU went to."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]), int(fields[12])
+
+
 class CpuMeter:
     def __init__(self, pid):
         self.pid = pid
         self.cpu0, self.t0, self.wake0 = cpu_ns(pid), time.monotonic(), wakeups(pid)
+        self.ticks0 = user_system_ticks(pid)
 
     def stop(self):
         self.cpu = cpu_ns(self.pid) - self.cpu0
         self.elapsed = time.monotonic() - self.t0
         self.wakes = wakeups(self.pid) - self.wake0
         self.percent = 100.0 * self.cpu / 1e9 / self.elapsed
+        user, system = (b - a for a, b in zip(self.ticks0, user_system_ticks(self.pid)))
+        # The share of the CPU time spent in the program itself.
+        self.user_share = user / (user + system) if user + system else 0.0
         return self
 
 

@@ -31,8 +31,9 @@ that the divisor is 1, the C peer (bench/line_peer.c) on the link.
                                an upper bound; the station waits 25 ms to
                                tell a lone Esc from a key sequence)
 
-CPU is the process's scheduler time over the run (/proc/PID/schedstat);
-wake-ups are its voluntary context switches.
+CPU is the process's scheduler time over the run (/proc/PID/schedstat),
+with the share of it spent in user mode (the rest is the kernel's, mostly
+waits and writes); wake-ups are its voluntary context switches.
 
 usage: bench/line_cpu.py PATH-TO-pruefplatz [SECONDS] [--no-peers] [--only=raw,flood,blocks,esc]
                         [--rounds=N] [--cpus=MEASURED,PEER]
@@ -264,10 +265,11 @@ def all_blocks(binary, seconds, rounds, cpus):
             ratio = us_each(st[0], st[1]) / us_each(pf[0], pf[1])
             ratios.append(ratio)
             rates.append(st[1] / st[0].elapsed / limit)
-            print("%-22s round %d: station %7.1f us %4.1f wake-ups %s late, %6.1f/s (%.2f of the"
-                  " line limit %.0f); paced floor %7.1f us %4.1f wake-ups %s late; unpaced %6.1f us;"
-                  " station/paced %.2f"
-                  % (name, r + 1, us_each(st[0], st[1]), st[0].wakes / max(st[1], 1), late(st[2]),
+            print("%-22s round %d: station %7.1f us (%.0f %% user) %4.1f wake-ups %s late, %6.1f/s"
+                  " (%.2f of the line limit %.0f); paced floor %7.1f us %4.1f wake-ups %s late;"
+                  " unpaced %6.1f us; station/paced %.2f"
+                  % (name, r + 1, us_each(st[0], st[1]), 100 * st[0].user_share,
+                     st[0].wakes / max(st[1], 1), late(st[2]),
                      st[1] / st[0].elapsed, rates[-1], limit, us_each(pf[0], pf[1]),
                      pf[0].wakes / max(pf[1], 1), late(pf[2]), us_each(uf[0], uf[1]), ratio))
         print("%-22s station/paced floor %.2f .. %.2f; exchanges %.2f .. %.2f of the line limit"
