@@ -1,6 +1,9 @@
 #include "record/journal.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/host/cp437.h"
@@ -30,44 +33,81 @@ void append_code_point(std::string& out, char32_t c) {
   }
 }
 
-std::string text_event(std::int64_t ms, const Event& e) {
-  char head[48];
-  char port[8] = "-";
-  if (e.port >= 1 && e.port <= 4) std::snprintf(port, sizeof port, "COM%d", e.port);
-  std::snprintf(head, sizeof head, "%8lld  %-4s  %-15s  ", static_cast<long long>(ms), port,
-                std::string(kind_word(e.kind)).c_str());
-  std::string line = head;
+// What a text line begins with: "%8lld  %-4s  %-15s  " of the time, the
+// port ("COM2", "-") and the kind, put together without a formatted print.
+void append_head(std::string& line, std::int64_t ms, const Event& e) {
+  char head[64];
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, ms);
+  const auto n = static_cast<std::size_t>(end - digits);
+  const std::size_t pad = n < 8 ? 8 - n : 0;
+  std::memset(head, ' ', pad);
+  std::memcpy(head + pad, digits, n);
+  char* p = head + pad + n;
+  std::memcpy(p, "  -     ", 8);
+  if (e.port >= 1 && e.port <= 4) {
+    std::memcpy(p + 2, "COM", 3);
+    p[5] = static_cast<char>('0' + e.port);
+  }
+  p += 8;
+  const std::string_view kind = kind_word(e.kind);  // every kind's word fits 15
+  std::memset(p, ' ', 17);
+  std::memcpy(p, kind.data(), std::min<std::size_t>(kind.size(), 15));
+  p += 17;
+  line.append(head, static_cast<std::size_t>(p - head));
+}
+
+void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
+  const std::size_t begin = line.size();
+  append_head(line, ms, e);
   switch (e.kind) {
     case Kind::kMessage:
       if (e.colour >= 0) {
         line += '[';
         line += colour_name(e.colour);
-        line += "] ";
+        line += std::string_view("] ");
       }
-      line += utf8(e.text);
+      append_utf8(line, e.text);
       break;
     case Kind::kLsv2Sent:
-    case Kind::kLsv2Received:
-      line += '"' + utf8(e.text) + "\" -> " + std::to_string(e.code) + ' ' + std::string(e.meaning);
+    case Kind::kLsv2Received: {
+      line += '"';
+      append_utf8(line, e.text);
+      line += std::string_view("\" -> ");
+      char code[16];
+      const auto [end, ec] = std::to_chars(code, code + sizeof code, e.code);
+      line.append(code, end);
+      line += ' ';
+      line += e.meaning;
       break;
+    }
     case Kind::kRecordReceived:
-      line += '"' + utf8(e.text) + '"';
-      if (!e.meaning.empty()) line += " -> " + std::string(e.meaning);
+      line += '"';
+      append_utf8(line, e.text);
+      line += '"';
+      if (!e.meaning.empty()) {
+        line += std::string_view(" -> ");
+        line += e.meaning;
+      }
       break;
     case Kind::kRecordSent:
-      line += '"' + utf8(e.text) + '"';
+      line += '"';
+      append_utf8(line, e.text);
+      line += '"';
       break;
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
     case Kind::kWaiting:
-      line += utf8(e.text);
-      if (!e.meaning.empty()) line += ' ' + std::string(e.meaning);
+      append_utf8(line, e.text);
+      if (!e.meaning.empty()) {
+        line += ' ';
+        line += e.meaning;
+      }
       break;
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
+  while (line.size() > begin && line.back() == ' ') line.pop_back();
   line += '\n';
-  return line;
 }
 
 std::string json_event(std::int64_t ms, const Event& e) {
@@ -183,7 +223,10 @@ std::string start_line(Format format, const Start& start) {
 }
 
 std::string event_line(Format format, std::int64_t ms, const Event& e) {
-  return format == Format::kJsonLines ? json_event(ms, e) : text_event(ms, e);
+  if (format == Format::kJsonLines) return json_event(ms, e);
+  std::string line;
+  append_text_event(line, ms, e);
+  return line;
 }
 
 std::string dropped_line(Format format, std::uint64_t bytes) {
@@ -207,7 +250,15 @@ Journal::~Journal() { platform::events::unlisten(this); }
 void Journal::heard(const Event& e) {
   // Waits are the status row's; the journal keeps what happened.
   if (e.kind == Kind::kWaiting) return;
-  write_(event_line(format_, clock_() - origin_, e));
+  const std::int64_t ms = clock_() - origin_;
+  if (format_ == Format::kJsonLines) {
+    write_(json_event(ms, e));
+    return;
+  }
+  // One buffer for every line: nothing is allocated per exchange.
+  line_.clear();
+  append_text_event(line_, ms, e);
+  write_(line_);
 }
 
 }  // namespace record

@@ -70,6 +70,7 @@ class Journal : public platform::events::Listener {
   Write write_;
   Clock clock_;
   std::int64_t origin_;
+  std::string line_;
 };
 
 }  // namespace record

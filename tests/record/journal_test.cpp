@@ -58,6 +58,27 @@ TEST(JournalLine, TextOfEachKind) {
   }
 }
 
+// The time right-aligned in eight columns, wider where it needs more; a
+// port outside COM1..COM4 as "-".
+TEST(JournalLine, TimeAndPortColumns) {
+  struct Case {
+    std::int64_t ms;
+    int port;
+    int code;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 2, 0, "       0  COM2  lsv2-sent        \"0018\" -> 0 ok\n"},
+      {99'999'999, 1, 2, "99999999  COM1  lsv2-sent        \"0018\" -> 2 ok\n"},
+      {123'456'789'012, 5, -1, "123456789012  -     lsv2-sent        \"0018\" -> -1 ok\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(record::event_line(Format::kText, c.ms,
+                                 event(Kind::kLsv2Sent, c.port, "0018", c.code, "ok")),
+              c.line);
+  }
+}
+
 // The same events as JSON Lines, read back: one object per line with the
 // same fields whatever the kind, null where a kind has none.
 TEST(JournalLine, JsonLinesParseBack) {
@@ -142,6 +163,22 @@ TEST(Journal, WritesWhatItHearsWhileItLives) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("# pruefplatz ", 0), 0u);
   EXPECT_EQ(lines[1], "     250  COM2  record-sent      \"E\"\n");
+}
+
+// Each line is whole and only itself, also after a longer one.
+TEST(Journal, EachLineStandsAlone) {
+  std::vector<std::string> lines;
+  record::Journal journal(
+      Format::kText, record::Start{}, [&](std::string_view l) { lines.emplace_back(l); },
+      [] { return std::int64_t{0}; });
+  platform::events::report(Kind::kLsv2Received, 2, "01070000000300100100012", 0, "received");
+  platform::events::report(Kind::kMessage, 0, "  ");
+  platform::events::report(Kind::kRecordSent, 3, "E");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1],
+            "       0  COM2  lsv2-received    \"01070000000300100100012\" -> 0 received\n");
+  EXPECT_EQ(lines[2], "       0  -     message\n");
+  EXPECT_EQ(lines[3], "       0  COM3  record-sent      \"E\"\n");
 }
 
 }  // namespace
