@@ -1,6 +1,7 @@
 #include "record/status.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -77,6 +78,22 @@ void append_tail(std::string& row, const std::string& text) {
 
 }  // namespace
 
+bool StatusRow::Noted::note(std::string_view text) {
+  const std::string_view now = view();
+  // No memcmp or memcpy with an empty view: its data may be null.
+  if (now.size() == text.size() &&
+      (text.empty() || std::memcmp(now.data(), text.data(), text.size()) == 0))
+    return false;
+  long_ = text.size() > short_.size();
+  if (long_) {
+    spilled_.assign(text);
+  } else {
+    if (!text.empty()) std::memcpy(short_.data(), text.data(), text.size());
+    size_ = text.size();
+  }
+  return true;
+}
+
 StatusRow::StatusRow(std::array<std::string, 4> wiring, std::string files)
     : wiring_(std::move(wiring)), files_(std::move(files)) {
   platform::events::listen(this);
@@ -89,17 +106,15 @@ void StatusRow::heard(const Event& e) {
     case Kind::kMessage:
       return;  // the screen shows it
     case Kind::kWaiting:
-      if (waiting_ == e.text) return;
-      waiting_.assign(e.text);
+      if (!waiting_.note(e.text)) return;
       break;
     case Kind::kPort:
       port_ = e.port;
       if (e.code > 0) rate_ = e.code;
-      line_.clear();
+      line_.note({});
       break;
     case Kind::kLine:
-      if (line_ == e.meaning) return;
-      line_.assign(e.meaning);
+      if (!line_.note(e.meaning)) return;
       break;
     case Kind::kLsv2Sent:
     case Kind::kLsv2Received:
@@ -109,10 +124,10 @@ void StatusRow::heard(const Event& e) {
       // One character past what is shown tells whether the text was cut.
       const std::string_view kept =
           e.kind == Kind::kFault ? e.text : e.text.substr(0, kMostShown + 1);
-      if (last_.kind == e.kind && last_.code == e.code && last_.text == kept) return;
+      const bool same = last_.kind == e.kind && last_.code == e.code;
+      if (!last_.text.note(kept) && same) return;
       last_.kind = e.kind;
       last_.code = e.code;
-      last_.text.assign(kept);
       break;
     }
   }
@@ -134,16 +149,16 @@ std::string StatusRow::text() const {
       row += ' ';
       row += f;
     }
-    if (!line_.empty()) {
+    if (!line_.view().empty()) {
       row += " (";
-      row += line_news(line_);
+      row += line_news(line_.view());
       row += ')';
     }
   }
-  if (!waiting_.empty()) {
+  if (!waiting_.view().empty()) {
     if (!row.empty()) row += kBar;
     row += "wartet: ";
-    append_utf8(row, waiting_);
+    append_utf8(row, waiting_.view());
   }
   if (last_.kind != Kind::kMessage) {
     if (!row.empty()) row += kBar;
@@ -152,7 +167,7 @@ std::string StatusRow::text() const {
       case Kind::kLsv2Sent:
       case Kind::kLsv2Received:
         row += last_.kind == Kind::kLsv2Sent ? "gesendet " : "empfangen ";
-        append_shortened(row, last_.text);
+        append_shortened(row, last_.text.view());
         row += ": ";
         row += std::to_string(last_.code);
         row += ' ';
@@ -161,16 +176,16 @@ std::string StatusRow::text() const {
         break;
       case Kind::kRecordSent:
         row += "Satz gesendet ";
-        append_shortened(row, last_.text);
+        append_shortened(row, last_.text.view());
         break;
       case Kind::kRecordReceived:
         row += "Satz empfangen ";
-        append_shortened(row, last_.text);
+        append_shortened(row, last_.text.view());
         if (last_.code == 1) row += ", Pr\u00fcfzeichen falsch";
         break;
       default:
         row += "Fehler erzeugt: ";
-        append_utf8(row, last_.text);
+        append_utf8(row, last_.text.view());
         break;
     }
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/events.h"
 
@@ -30,20 +31,36 @@ class StatusRow : public platform::events::Listener {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  // A text as told, kept without allocating while it is short.
+  class Noted {
+   public:
+    // False where it was this already.
+    bool note(std::string_view text);
+    std::string_view view() const {
+      return long_ ? std::string_view(spilled_) : std::string_view(short_.data(), size_);
+    }
+
+   private:
+    std::array<char, 48> short_{};
+    std::size_t size_ = 0;
+    bool long_ = false;
+    std::string spilled_;
+  };
+
   // The last exchange as told, in code page 437; a block or record only as
   // far as the row shows it.
   struct Last {
     platform::events::Kind kind = platform::events::Kind::kMessage;  // none yet
     int code = 0;
-    std::string text;
+    Noted text;
   };
 
   std::array<std::string, 4> wiring_;
   std::string files_;
   int port_ = 0;
-  int rate_ = 0;         // 0: not told yet
-  std::string line_;     // what happened to the line ("lost"), as told
-  std::string waiting_;  // code page 437, as told
+  int rate_ = 0;   // 0: not told yet
+  Noted line_;     // what happened to the line ("lost"), as told
+  Noted waiting_;  // code page 437, as told
   Last last_;
   std::uint64_t generation_ = 0;
 };
