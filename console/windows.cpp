@@ -29,10 +29,24 @@ void text_at(int x, int y, const char* s) {
   platform::cputs(s);
 }
 
-void save_cursor() {
+// Where win_change left each window's cursor (absolute) when it was in the
+// window's own rectangle, with the rows of the text mode then: on the way
+// back that view is set again without the checks of window_at. Rows 0: left
+// from another rectangle, or set up since.
+struct Kept {
+  int x, y, rows;
+};
+Kept g_kept[4];
+
+// The active window keeps where the cursor is.
+void leave() {
   if (!valid(awind)) return;
-  wind[awind].x = static_cast<std::int16_t>(platform::wherex());
-  wind[awind].y = static_cast<std::int16_t>(platform::wherey());
+  const platform::View now = platform::view();
+  WINCOL& w = wind[awind];
+  w.x = static_cast<std::int16_t>(now.x - now.left + 1);
+  w.y = static_cast<std::int16_t>(now.y - now.top + 1);
+  const bool own = now.left == w.l && now.top == w.t && now.right == w.r && now.bottom == w.b;
+  g_kept[awind] = Kept{now.x, now.y, own ? now.rows : 0};
 }
 
 // What textbackground(bc) and then textcolor(tc) make of any attribute.
@@ -89,6 +103,7 @@ void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, s
               std::int16_t bc, std::int16_t tc) {
   if (!valid(nr)) return;
   wind[nr] = WINCOL{1, 2, l, t, r, b, bc, tc};
+  g_kept[nr].rows = 0;
   select(nr);
   platform::clrscr();
   awind = nr;
@@ -101,8 +116,9 @@ void win_color(std::int16_t nr) {
 
 void win_clear(std::int16_t nr) {
   if (!valid(nr)) return;
-  save_cursor();
+  leave();
   awind = nr;
+  g_kept[nr].rows = 0;
   select(nr);
   platform::clrscr();
   wind[nr].x = 1;
@@ -112,16 +128,15 @@ void win_clear(std::int16_t nr) {
 
 void win_change(std::int16_t nr) {
   if (!valid(nr)) return;
-  // The active window goes on from where the cursor is now.
-  if (nr == awind) save_cursor();
-  // The monitor switches windows twice for every character: one call.
-  const WINCOL& w = wind[nr];
-  const platform::Place was = platform::switch_window(w.l, w.t, w.r, w.b, w.x, w.y, colours(w));
-  if (valid(awind)) {
-    wind[awind].x = static_cast<std::int16_t>(was.x);
-    wind[awind].y = static_cast<std::int16_t>(was.y);
-  }
+  leave();
   awind = nr;
+  // The monitor switches windows twice for every character, mostly back to
+  // the view a window was left as.
+  const WINCOL& w = wind[nr];
+  const Kept& k = g_kept[nr];
+  if (platform::set_view(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, colours(w))) return;
+  platform::window_at(w.l, w.t, w.r, w.b, w.x, w.y);
+  platform::textattr(colours(w));
 }
 
 void crsr(std::int16_t i) {

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/events.h"
 #include "platform/internal.h"
@@ -205,16 +204,6 @@ bool set_window(int left, int top, int right, int bottom) {
   return true;
 }
 
-// The cursor to (x, y) of the window just set, or to its home when that
-// lies outside it.
-void place_in_window(int x, int y) {
-  if (x < 1 || y < 1 || x > width() || y > height()) {
-    move_rel(1, 1);
-  } else {
-    move_rel(x, y);
-  }
-}
-
 }  // namespace
 
 void window(int left, int top, int right, int bottom) {
@@ -224,46 +213,27 @@ void window(int left, int top, int right, int bottom) {
 void window_at(int left, int top, int right, int bottom, int x, int y) {
   if (!set_window(left, top, right, bottom)) {
     gotoxy(x, y);
+  } else if (x < 1 || y < 1 || x > width() || y > height()) {
+    move_rel(1, 1);
   } else {
-    place_in_window(x, y);
+    move_rel(x, y);
   }
 }
 
-namespace {
-
-// All of them, tested without a branch for each: a window switch tests
-// eight.
-bool all(std::initializer_list<bool> tests) {
-  unsigned ok = 1;
-  for (const bool t : tests) ok &= static_cast<unsigned>(t);
-  return ok != 0;
+View view() {
+  return View{g_con.left,   g_con.top,    g_con.right, g_con.bottom,
+              v().cursor_x, v().cursor_y, v().rows};
 }
 
-// first..last lies within 1..most (clamping would leave it as it is).
-bool within(int first, int last, int most) {
-  return all({static_cast<unsigned>(first - 1) < static_cast<unsigned>(last),
-              static_cast<unsigned>(last) <= static_cast<unsigned>(most)});
-}
-
-}  // namespace
-
-Place switch_window(int left, int top, int right, int bottom, int x, int y, std::uint8_t attr) {
-  Video& video = v();
-  const Place was{video.cursor_x - g_con.left + 1, video.cursor_y - g_con.top + 1};
+bool set_view(const View& view, std::uint8_t attr) {
+  if (view.rows != v().rows) return false;
+  g_con.left = view.left;
+  g_con.top = view.top;
+  g_con.right = view.right;
+  g_con.bottom = view.bottom;
   g_con.attr = attr;
-  if (!all({within(left, right, kColumns), within(top, bottom, video.rows)})) {
-    window_at(left, top, right, bottom, x, y);
-    return was;
-  }
-  // A window on the screen, as every one of the program's is: window_at
-  // without the clamping, in absolute positions.
-  g_con.left = left;
-  g_con.top = top;
-  g_con.right = right;
-  g_con.bottom = bottom;
-  const bool inside = all({x >= 1, y >= 1, x <= right - left + 1, y <= bottom - top + 1});
-  move_cursor(inside ? left + x - 1 : left, inside ? top + y - 1 : top);
-  return was;
+  move_cursor(view.x, view.y);
+  return true;
 }
 
 void textcolor(int colour) {

@@ -15,13 +15,18 @@ void window(int left, int top, int right, int bottom);  // absolute; cursor to (
 // window() and then gotoxy(x, y), the cursor moved once: a switch between
 // windows that ends where it began changes nothing on screen.
 void window_at(int left, int top, int right, int bottom, int x, int y);
-// A switch between windows: window_at(left, top, right, bottom, x, y) and
-// then textattr(attr), in one call. Gives back where the cursor stood
-// before, as wherex() and wherey() would have told.
-struct Place {
+// The output window and the cursor (absolute) as they stand, in a text
+// mode of `rows` rows: what a switch between windows keeps of the one it
+// leaves.
+struct View {
+  int left, top, right, bottom;
   int x, y;
+  int rows;
 };
-Place switch_window(int left, int top, int right, int bottom, int x, int y, std::uint8_t attr);
+View view();
+// A view() made current again, and textattr(attr), the cursor moved once;
+// false, and nothing changed, when the text mode's rows are not the view's.
+bool set_view(const View& view, std::uint8_t attr);
 void textcolor(int colour);       // keeps bits 0-3 and 7
 void textbackground(int colour);  // keeps bits 0-2
 void textattr(std::uint8_t attr);

@@ -128,6 +128,76 @@ TEST_F(Screen, EachWindowContinuesWhereItStopped) {
   EXPECT_EQ(hl.attr(2, 22), 0x70);
 }
 
+// Back in a window, output goes on where it stopped there; the window's
+// cursor as saved decides where that is when the window was left from
+// another rectangle, set up or cleared since, or the text mode changed.
+TEST_F(Screen, BackInAWindowWhereItStopped) {
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    int x, y;  // absolute, where the next character goes
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, 5, 31},
+      {"the window left from the whole screen",
+       [] {
+         console::win_change(1);
+         platform::window(1, 1, 80, 50);
+         platform::gotoxy(60, 45);
+         console::win_change(0);
+       },
+       2, 30},
+      {"the window left from the whole screen, inside it",
+       [] {
+         console::win_change(1);
+         platform::window(1, 1, 80, 50);
+         platform::gotoxy(3, 2);
+         console::win_change(0);
+       },
+       4, 31},
+      {"the window cleared",
+       [] {
+         console::win_clear(1);
+         platform::cputs("xy");
+         console::win_change(0);
+       },
+       4, 31},
+      {"the window cleared, another set up after it",
+       [] {
+         console::win_clear(1);
+         platform::cputs("xy");
+         console::win_init(0, 2, 2, 79, 9, 0, 2);
+       },
+       2, 31},
+      {"the window set up again elsewhere, another one after it",
+       [] {
+         console::win_init(1, 10, 32, 40, 40, 0, 5);
+         console::win_init(0, 2, 2, 79, 9, 0, 2);
+       },
+       10, 33},
+      {"25 rows: the window is cut to the last one",
+       [] { platform::textmode(platform::TextMode::C80); }, 2, 25},
+      {"50 rows again", [] { console::scr_init(); }, 5, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::scr_init();
+    console::win_init(0, 2, 2, 79, 9, 0, 2);
+    console::win_init(1, 2, 30, 79, 40, 0, 5);  // below row 25
+    console::win_change(1);
+    platform::cputs("\n\rabc");
+    console::win_change(0);
+    platform::cputs("rx");
+    c.between();
+    console::win_change(1);
+    EXPECT_EQ(platform::video().cursor_x, c.x);
+    EXPECT_EQ(platform::video().cursor_y, c.y);
+    platform::putch('z');
+    EXPECT_EQ(hl.ch(c.x, c.y), 'z');
+    EXPECT_EQ(hl.attr(c.x, c.y), 0x05);
+  }
+}
+
 TEST_F(Screen, ChangeToTheActiveWindowKeepsTheCursorAndResetsColours) {
   console::scr_init();
   init_windows();

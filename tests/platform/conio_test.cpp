@@ -72,8 +72,6 @@ struct WindowAtCase {
   int l, t, r, b, x, y;
 };
 
-// switch_window is window_at and then textattr, and tells where the cursor
-// was: the same for a window on the screen as for one that is clamped.
 TEST_F(Console, WindowAtIsWindowThenGotoxy) {
   const WindowAtCase cases[] = {
       {"inside", 10, 5, 30, 12, 4, 3},
@@ -106,19 +104,6 @@ TEST_F(Console, WindowAtIsWindowThenGotoxy) {
     cputs("ab");
     EXPECT_EQ(video().cursor_x, after_x);
     EXPECT_EQ(video().cursor_y, after_y);
-
-    window(2, 2, 60, 40);
-    gotoxy(7, 7);
-    textattr(0x07);
-    const Place was = switch_window(c.l, c.t, c.r, c.b, c.x, c.y, 0x5E);
-    EXPECT_EQ(was.x, 7);
-    EXPECT_EQ(was.y, 7);
-    EXPECT_EQ(video().cursor_x, x);
-    EXPECT_EQ(video().cursor_y, y);
-    EXPECT_EQ(gettextattr(), 0x5E);
-    cputs("ab");
-    EXPECT_EQ(video().cursor_x, after_x);
-    EXPECT_EQ(video().cursor_y, after_y);
   }
   window(10, 5, 30, 12);
   gotoxy(4, 3);
@@ -126,9 +111,34 @@ TEST_F(Console, WindowAtIsWindowThenGotoxy) {
   window_at(1, 1, 80, 50, 1, 1);
   window_at(10, 5, 30, 12, 4, 3);
   EXPECT_EQ(video().generation, generation + 2) << "one move each";
-  switch_window(1, 1, 80, 50, 1, 1, 0x07);
-  switch_window(10, 5, 30, 12, 4, 3, 0x07);
-  EXPECT_EQ(video().generation, generation + 4) << "one move each";
+}
+
+// A view is set again as it was taken, with one cursor move, and not in a
+// text mode of other rows.
+TEST_F(Console, ViewIsSetAgainAsItWas) {
+  window(10, 5, 30, 12);
+  gotoxy(4, 3);
+  const View kept = view();
+  EXPECT_EQ(kept.x, 13);
+  EXPECT_EQ(kept.y, 7);
+  EXPECT_EQ(kept.rows, 50);
+  window(2, 2, 60, 40);
+  gotoxy(7, 7);
+  const std::uint64_t generation = video().generation;
+  EXPECT_TRUE(set_view(kept, 0x5E));
+  EXPECT_EQ(video().generation, generation + 1);
+  EXPECT_EQ(wherex(), 4);
+  EXPECT_EQ(wherey(), 3);
+  cputs("ab");
+  EXPECT_EQ(h.ch(13, 7), 'a');
+  EXPECT_EQ(h.attr(14, 7), 0x5E);
+  gotoxy(22, 8);
+  EXPECT_EQ(wherex(), 6) << "the window is 21 wide";
+  textmode(TextMode::C80);
+  EXPECT_FALSE(set_view(kept, 0x1F));
+  EXPECT_EQ(video().cursor_x, 1);
+  EXPECT_EQ(video().cursor_y, 1);
+  EXPECT_EQ(gettextattr(), 0x07);
 }
 
 TEST_F(Console, WindowIsClampedToTheScreen) {
