@@ -20,17 +20,19 @@ bool has_code(Kind kind) {
          kind == Kind::kPort;
 }
 
-void append_code_point(std::string& out, char32_t c) {
+// Writes `c` at `p` (code page 437 needs at most three bytes); returns the end.
+char* put_code_point(char* p, char32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *p++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *p++ = static_cast<char>(0xC0 | (c >> 6));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *p++ = static_cast<char>(0xE0 | (c >> 12));
+    *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return p;
 }
 
 // What a text line begins with: "%8lld  %-4s  %-15s  " of the time, the
@@ -183,10 +185,21 @@ std::string_view colour_name(int attr) {
 }
 
 void append_utf8(std::string& out, std::string_view cp437) {
+  // Room for the most it can take, given back after: one call for the
+  // text rather than one per byte.
+  const std::size_t at = out.size();
+  out.resize(at + 3 * cp437.size());
+  char* const start = out.data();
+  char* p = start + at;
   for (char c : cp437) {
     const auto b = static_cast<std::uint8_t>(c);
-    append_code_point(out, b == 0 ? U' ' : platform::host::cp437_to_unicode(b));
+    if (b >= 0x20 && b < 0x7F) {
+      *p++ = c;  // printable ASCII is itself in code page 437
+    } else {
+      p = put_code_point(p, b == 0 ? U' ' : platform::host::cp437_to_unicode(b));
+    }
   }
+  out.resize(static_cast<std::size_t>(p - start));
 }
 
 std::string utf8(std::string_view cp437) {
