@@ -32,21 +32,26 @@ void text_at(int x, int y, const char* s) {
 // Where win_change left each window's cursor (absolute) when it was in the
 // window's own rectangle, with the rows of the text mode then: on the way
 // back that view is set again without the checks of window_at. Rows 0: left
-// from another rectangle, or set up since.
+// from another rectangle, or set up since. And its colours as an attribute,
+// made once.
 struct Kept {
   int x, y, rows;
+  std::uint8_t attr;
 };
 Kept g_kept[4];
 
 // The active window keeps where the cursor is.
-void leave() {
+inline void leave() {
   if (!valid(awind)) return;
   const platform::View now = platform::view();
   WINCOL& w = wind[awind];
   w.x = static_cast<std::int16_t>(now.x - now.left + 1);
   w.y = static_cast<std::int16_t>(now.y - now.top + 1);
   const bool own = now.left == w.l && now.top == w.t && now.right == w.r && now.bottom == w.b;
-  g_kept[awind] = Kept{now.x, now.y, own ? now.rows : 0};
+  Kept& k = g_kept[awind];
+  k.x = now.x;
+  k.y = now.y;
+  k.rows = own ? now.rows : 0;
 }
 
 // What textbackground(bc) and then textcolor(tc) make of any attribute.
@@ -103,7 +108,7 @@ void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, s
               std::int16_t bc, std::int16_t tc) {
   if (!valid(nr)) return;
   wind[nr] = WINCOL{1, 2, l, t, r, b, bc, tc};
-  g_kept[nr].rows = 0;
+  g_kept[nr] = Kept{0, 0, 0, colours(wind[nr])};
   select(nr);
   platform::clrscr();
   awind = nr;
@@ -134,7 +139,7 @@ void win_change(std::int16_t nr) {
   // the view a window was left as.
   const WINCOL& w = wind[nr];
   const Kept& k = g_kept[nr];
-  if (platform::set_view(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, colours(w))) return;
+  if (platform::set_view(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, k.attr)) return;
   platform::window_at(w.l, w.t, w.r, w.b, w.x, w.y);
   platform::textattr(colours(w));
 }
