@@ -88,11 +88,7 @@ class HostWait : public platform::Idler {
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
     if (journal_ && !journal_->flush()) limit(timeout_ns, journal_->retry_ms());
     if (!replays_.empty()) end_after_replay(timeout_ns);
-    // The terminal makes the text only where it draws the row.
-    if (status_ && status_->generation() != status_shown_) {
-      status_shown_ = status_->generation();
-      terminal_->status_changed();
-    }
+    if (status_ && status_->generation() != status_shown_) update_status(timeout_ns);
     inner_.idle(timeout_ns, set);
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
@@ -101,10 +97,28 @@ class HostWait : public platform::Idler {
 
  private:
   static constexpr std::int64_t kEndAfterMs = 1000;
+  // Drawn, the row changes at most as often as the screen's frames.
+  static constexpr std::int64_t kStatusEveryMs = 16;
 
   static void limit(std::int64_t& timeout_ns, std::int64_t ms) {
     const std::int64_t ns = std::max<std::int64_t>(ms, 0) * 1'000'000;
     if (timeout_ns < 0 || timeout_ns > ns) timeout_ns = ns;
+  }
+
+  // Hidden, the row only learns that its text is out of date (the terminal
+  // makes it once there is room). Drawn, a change that comes sooner than a
+  // frame after the last waits for it, and the wait ends in time to draw it.
+  void update_status(std::int64_t& timeout_ns) {
+    if (terminal_->status_room()) {
+      const std::int64_t now = host::ReplayLine::steady_ms();
+      if (now < status_due_) {
+        limit(timeout_ns, status_due_ - now);
+        return;
+      }
+      status_due_ = now + kStatusEveryMs;
+    }
+    status_shown_ = status_->generation();
+    terminal_->status_changed();
   }
 
   // Nothing drives the keys: a capture whose next run answers a request
@@ -136,6 +150,7 @@ class HostWait : public platform::Idler {
   const record::StatusRow* status_ = nullptr;
   host::Terminal* terminal_ = nullptr;
   std::uint64_t status_shown_ = 0;
+  std::int64_t status_due_ = 0;  // steady ms
 };
 
 }  // namespace

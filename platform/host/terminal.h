@@ -39,6 +39,8 @@ class Terminal : public Display, public KeySource {
   // the terminal has room again.
   void show_status(std::function<std::string()> text);
   void status_changed();
+  // Whether the row is drawn now: the terminal has rows to spare.
+  bool status_room() const;
   int wait_fd() const override { return 0; }
   bool next_key(int& code) override;
   bool holding() const override { return !keys_.idle(); }
@@ -47,7 +49,6 @@ class Terminal : public Display, public KeySource {
   class CursesSurface;
   void check_size();
   void redraw_all();
-  bool status_room() const;
   // `erased`: the row was wiped and is drawn even where its text is as it was.
   void draw_status(bool erased);
 

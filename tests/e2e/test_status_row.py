@@ -68,6 +68,11 @@ class StatusRow(unittest.TestCase):
                           what="the last exchange in the row")
             self.assertIn("9600 Bd 8N2 \u2502 wartet: Taste oder Zeichen \u2502 zuletzt",
                           st.row(51))
+            # A whole exchange sent at once: its waits change sooner than the
+            # row is drawn again; what it ends with is drawn once it is quiet.
+            st.send(harness.ENQ + harness.frame(b"0119") + harness.EOT)
+            st.wait_until(lambda: "wartet: Taste oder Zeichen \u2502 zuletzt empfangen 0119: 0 "
+                                  "empfangen" in st.row(51), what="the second exchange in the row")
 
 
 if __name__ == "__main__":
