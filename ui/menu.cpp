@@ -106,6 +106,16 @@ bool as_drawn(const WINDEF& wd, const LineCells& on_screen, int i, std::size_t w
          platform::same_cells(on_screen[k], kept_cells(k), width);
 }
 
+// Line i as it now shows, for the next pass to compare.
+void keep_line(const WINDEF& wd, const LineCells& on_screen, int i, std::size_t width) {
+  Drawn& d = g_drawn;
+  const char* A = wd.A[std::size_t(i)].a;
+  const int k = i - wd.s;
+  d.valid = d.valid && plain(A);
+  std::memcpy(d.texts[std::size_t(k)].data(), A, kLineSize);
+  std::memcpy(kept_cells(k), on_screen[k], width * sizeof(platform::Cell));
+}
+
 void remember(const WINDEF& wd) {
   Drawn& d = g_drawn;
   const int end = visible_end(wd);
@@ -119,37 +129,35 @@ void remember(const WINDEF& wd) {
   d.lines = std::max(0, end - wd.s);
   const std::size_t width = text_width(wd);
   const LineCells on_screen(wd);
-  for (int i = wd.s; i < end; ++i) {
-    const char* A = wd.A[std::size_t(i)].a;
-    const int k = i - wd.s;
-    d.valid = d.valid && plain(A);
-    std::memcpy(d.texts[std::size_t(k)].data(), A, kLineSize);
-    std::memcpy(kept_cells(k), on_screen[k], width * sizeof(platform::Cell));
-  }
+  for (int i = wd.s; i < end; ++i) keep_line(wd, on_screen, i, width);
   d.x = platform::wherex();
   d.y = platform::wherey();
 }
 
 // What wrt_win and lin_win would write, but only the lines that do not show
-// as the last draw left them; the current line, which lin_win writes over
-// in full, only in its own colours. Returns whether anything was written.
-bool draw_changed(WINDEF& wd, int end, std::size_t width) {
-  const Drawn& d = g_drawn;
+// as the last draw left them, each kept again as written; the current line,
+// which lin_win writes over in full, only in its own colours.
+void draw_changed(WINDEF& wd, int end, std::size_t width) {
+  Drawn& d = g_drawn;
   const LineCells on_screen(wd);
   bool wrote = false;
   for (int i = wd.s; i < end; ++i) {
     if (i == wd.a || (i != d.a && as_drawn(wd, on_screen, i, width))) continue;
     if (!wrote) col_res();
     line(std::int16_t(i - wd.s + kFirstRow), wd.A[std::size_t(i)].a);
+    keep_line(wd, on_screen, i, width);
     wrote = true;
   }
   if (wd.a == d.a && as_drawn(wd, on_screen, wd.a, width)) {
     col_hi();
     platform::gotoxy(d.x, d.y);
-    return wrote;
+    return;
   }
   lin_win(1);
-  return true;
+  keep_line(wd, on_screen, wd.a, width);
+  d.a = wd.a;
+  d.x = platform::wherex();
+  d.y = platform::wherey();
 }
 
 // The line that spr_win asks for its text, for kept_text.
@@ -308,7 +316,7 @@ void draw_win(std::int8_t prt, std::int8_t cl) {
     const int end = visible_end(wd);
     for (int i = wd.s; i < end; ++i) pad(width, wd.A[std::size_t(i)].a);
     if (same_place(wd, end)) {
-      if (draw_changed(wd, end, width)) remember(wd);
+      draw_changed(wd, end, width);
       return;
     }
   }
