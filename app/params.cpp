@@ -68,7 +68,7 @@ void next_port(char* A, const ui::MENDEF* m) {
 
 std::int16_t SEPARATOR(std::int8_t cntr, char* A, const ui::MENDEF* m) {
   return ui::act(
-      cntr, [&] { ui::copy_line(A, m->text[m->par]); }, ui::pass_on);
+      cntr, [&] { ui::fixed_line(A, m->text[m->par]); }, ui::pass_on);
 }
 
 std::int16_t chcom(std::int8_t cntr, char* A, const ui::MENDEF* m) {

@@ -16,6 +16,11 @@ void copy_line(char* A, const char* text) {
   A[n] = '\0';
 }
 
+void fixed_line(char* A, const char* text) {
+  copy_line(A, text);
+  keep_fixed_text(A);
+}
+
 void pass_on() { console::ungetf(station::ttst()); }
 
 }  // namespace ui

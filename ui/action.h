@@ -54,6 +54,9 @@ void line_text(char* A, const TextKey& key, Write&& write) {
 
 // A text into a line buffer (kLineSize bytes), cut if longer.
 void copy_line(char* A, const char* text);
+// The same for a line whose text never changes: later passes copy it
+// without asking the line (keep_fixed_text).
+void fixed_line(char* A, const char* text);
 
 // Command code 3 of a line that handles no key itself: the next event goes
 // back to the main loop unchanged.

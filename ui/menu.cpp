@@ -225,7 +225,9 @@ void spr_win() {
   WINDEF& wd = win[awin];
   if (!has_lines(wd)) return;
   for (AWMDEF& ln : wd.A) {
-    {
+    if (ln.kept.fixed) {
+      std::memcpy(ln.a, ln.kept.text, std::size_t(ln.kept.len) + 1);
+    } else {
       const Asking asking(ln);
       call(kText, ln, wd);
     }
@@ -250,6 +252,11 @@ void keep_text(const char* A, const TextKey& key) {
   ln->kept.text[len] = '\0';
   ln->kept.len = std::int16_t(len);
   ln->kept.key = key;
+}
+
+void keep_fixed_text(const char* A) {
+  keep_text(A, TextKey{});
+  if (AWMDEF* ln = asked(A)) ln->kept.fixed = true;
 }
 
 void edi_win() {

@@ -41,6 +41,7 @@ struct TextKey {
 // The text a helper wrote into a line at an earlier text pass.
 struct KeptText {
   TextKey key;
+  bool fixed = false;  // the line's text for as long as its window is open
   std::int16_t len = 0;
   char text[kLineSize] = "";
 };
@@ -88,6 +89,10 @@ void spr_win();
 // helper writes A and hands it to keep_text.
 bool kept_text(char* A, const TextKey& key);
 void keep_text(const char* A, const TextKey& key);
+// For a line whose text never changes (a rule, a header): the text in A,
+// written while spr_win asks the line, is the line's for as long as its
+// window is open; later passes copy it without asking the line again.
+void keep_fixed_text(const char* A);
 // Hands the current line of win[awin] the events (command code 3) until it
 // pushes one back.
 void edi_win();

@@ -46,14 +46,19 @@ std::int16_t label_of(std::int8_t cntr, char* A, const ui::MENDEF*) {
   return 1;
 }
 
+std::int16_t rule_of(std::int8_t cntr, char* A, const ui::MENDEF*) {
+  if (cntr == ui::kText) ui::fixed_line(A, "----");
+  return 1;
+}
+
 constexpr const char* kNumber[2] = {"us5", "Wert:  %5u"};
 constexpr const char* kLabels[2] = {"Aus", "Ein"};
 
-const ui::MENDEF kTable[] = {{0, nullptr, 0, nullptr},   {1, text_of, 0, nullptr},
-                             {1, number_of, 0, kNumber}, {1, text_of, 1, nullptr},
-                             {1, number_of, 1, kNumber}, {1, label_of, 0, nullptr},
-                             {1, text_of, 2, nullptr},   {0, nullptr, 0, nullptr}};
-constexpr int kLines = 6;
+const ui::MENDEF kTable[] = {
+    {0, nullptr, 0, nullptr}, {1, text_of, 0, nullptr},   {1, number_of, 0, kNumber},
+    {1, text_of, 1, nullptr}, {1, number_of, 1, kNumber}, {1, label_of, 0, nullptr},
+    {1, rule_of, 0, nullptr}, {1, text_of, 2, nullptr},   {0, nullptr, 0, nullptr}};
+constexpr int kLines = 7;
 
 struct Screen {
   std::vector<std::string> rows;
