@@ -78,6 +78,7 @@ bool InterruptDelivery::deliver_one(Uarts& uarts) {
     for (std::size_t i = 0; i < uarts.size(); ++i) {
       if (kComIrq[i] == irq && uarts[i].irq()) uarts[i].drop_received();
     }
+    update_lines(uarts, false);
     if (cascaded) slave_.end_of_interrupt();
     master_.end_of_interrupt();
     return true;

@@ -39,7 +39,8 @@ class InterruptDelivery {
 
   // Serves one interrupt if the flag and the controllers allow it. A vector
   // nobody hooked is acknowledged and its bytes dropped, so the line cannot
-  // stall. The caller gives the UART lines again after it.
+  // stall; the UART lines are given again then. (A handler reaches the UARTs
+  // only through their ports, which give their lines themselves.)
   bool deliver_one(Uarts& uarts);
 
  private:

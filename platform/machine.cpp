@@ -171,8 +171,8 @@ void pump_pending() {
         update_irq_line(static_cast<int>(i));
       }
     }
+    // A handler's port accesses update the lines themselves.
     const bool delivered = m().irq.deliver_one(m().uarts);
-    if (delivered) update_irq_lines();
     if (!delivered && !took) break;
   }
   g_nothing_to_pump = nothing_to_pump();
