@@ -1,8 +1,8 @@
 // The main loop's pass over a menu window: texts the line helpers made of
-// the same values before are not formatted again, and once the same lines
-// were drawn twice, a pass that would write them again over untouched cells
-// writes nothing; every pass leaves the screen and the cursor as asking
-// every text afresh and a full draw do.
+// the same values before are not formatted again, rules not asked again,
+// and a line that would get the same text in the same colours over
+// untouched cells is not written again; every pass leaves the screen, its
+// colours and the cursor as asking every text afresh and a full draw do.
 #include <gtest/gtest.h>
 
 #include <cstdio>
