@@ -39,9 +39,8 @@ std::uint16_t divisor_for(std::int16_t rate) {
 
 }  // namespace
 
-// The controller enters it with the interrupt flag clear and its return
-// sets the flag again: it needs no disable() and enable() of its own.
 void rxsio() {
+  platform::disable();
   if (valid_port(comact)) {
     const std::int16_t c = platform::inportb(base(comact));
     if (c == kEnq) ++rx;
@@ -54,6 +53,7 @@ void rxsio() {
     if (comact >= 3) platform::outportb(kSlaveCommand, kEoi);
   }
   platform::outportb(kMasterCommand, kEoi);
+  platform::enable();
 }
 
 void install_sio(platform::InterruptHandler farfunc, std::int16_t rate, std::int16_t com) {
