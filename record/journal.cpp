@@ -112,100 +112,16 @@ void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
   line += '\n';
 }
 
-// A string as the JSON library writes one: no spaces, UTF-8 as it is,
-// "\u00xx" for the control characters without a short escape.
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t run = 0;  // start of what goes as it is
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c > 0x1F && c != '"' && c != '\\') continue;
-    out.append(s, run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += std::string_view("\\\"");
-        break;
-      case '\\':
-        out += std::string_view("\\\\");
-        break;
-      case '\b':
-        out += std::string_view("\\b");
-        break;
-      case '\t':
-        out += std::string_view("\\t");
-        break;
-      case '\n':
-        out += std::string_view("\\n");
-        break;
-      case '\f':
-        out += std::string_view("\\f");
-        break;
-      case '\r':
-        out += std::string_view("\\r");
-        break;
-      default: {
-        char u[8];
-        std::snprintf(u, sizeof u, "\\u%04x", c);
-        out += u;
-      }
-    }
-  }
-  out.append(s, run);
-  out += '"';
-}
-
-void append_json_number(std::string& out, std::int64_t n) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, end);
-}
-
-// The object the JSON library would write for {time, kind, port, text,
-// colour, code, meaning} in that order, null where a kind has none.
-void append_json_event(std::string& line, std::int64_t ms, const Event& e) {
-  line += std::string_view("{\"time\":");
-  append_json_number(line, ms);
-  line += std::string_view(",\"kind\":");
-  append_json_string(line, kind_word(e.kind));
-  line += std::string_view(",\"port\":");
-  if (e.port >= 1 && e.port <= 4) {
-    append_json_number(line, e.port);
-  } else {
-    line += std::string_view("null");
-  }
-  // Code page 437 turns no byte into a control character; only the quote
-  // and the backslash, themselves in it, need escaping.
-  line += std::string_view(",\"text\":\"");
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < e.text.size(); ++i) {
-    const char c = e.text[i];
-    if (c != '"' && c != '\\') continue;
-    append_utf8(line, e.text.substr(run, i - run));
-    line += '\\';
-    line += c;
-    run = i + 1;
-  }
-  append_utf8(line, e.text.substr(run));
-  line += std::string_view("\",\"colour\":");
-  if (e.colour >= 0) {
-    append_json_string(line, colour_name(e.colour));
-  } else {
-    line += std::string_view("null");
-  }
-  line += std::string_view(",\"code\":");
-  if (has_code(e.kind)) {
-    append_json_number(line, e.code);
-  } else {
-    line += std::string_view("null");
-  }
-  line += std::string_view(",\"meaning\":");
-  if (e.meaning.empty()) {
-    line += std::string_view("null");
-  } else {
-    append_json_string(line, e.meaning);
-  }
-  line += std::string_view("}\n");
+std::string json_event(std::int64_t ms, const Event& e) {
+  nlohmann::ordered_json j;
+  j["time"] = ms;
+  j["kind"] = kind_word(e.kind);
+  j["port"] = e.port >= 1 && e.port <= 4 ? nlohmann::ordered_json(e.port) : nullptr;
+  j["text"] = utf8(e.text);
+  j["colour"] = e.colour >= 0 ? nlohmann::ordered_json(colour_name(e.colour)) : nullptr;
+  j["code"] = has_code(e.kind) ? nlohmann::ordered_json(e.code) : nullptr;
+  j["meaning"] = e.meaning.empty() ? nullptr : nlohmann::ordered_json(e.meaning);
+  return j.dump() + '\n';
 }
 
 }  // namespace
@@ -320,12 +236,9 @@ std::string start_line(Format format, const Start& start) {
 }
 
 std::string event_line(Format format, std::int64_t ms, const Event& e) {
+  if (format == Format::kJsonLines) return json_event(ms, e);
   std::string line;
-  if (format == Format::kJsonLines) {
-    append_json_event(line, ms, e);
-  } else {
-    append_text_event(line, ms, e);
-  }
+  append_text_event(line, ms, e);
   return line;
 }
 
@@ -351,13 +264,13 @@ void Journal::heard(const Event& e) {
   // Waits are the status row's; the journal keeps what happened.
   if (e.kind == Kind::kWaiting) return;
   const std::int64_t ms = clock_() - origin_;
+  if (format_ == Format::kJsonLines) {
+    write_(json_event(ms, e));
+    return;
+  }
   // One buffer for every line: nothing is allocated per exchange.
   line_.clear();
-  if (format_ == Format::kJsonLines) {
-    append_json_event(line_, ms, e);
-  } else {
-    append_text_event(line_, ms, e);
-  }
+  append_text_event(line_, ms, e);
   write_(line_);
 }
 

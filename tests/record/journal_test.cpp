@@ -114,34 +114,6 @@ TEST(JournalLine, JsonLinesParseBack) {
   EXPECT_EQ(parsed[3]["text"], "☺ z");  // a NUL shows as a blank
 }
 
-// Each line byte for byte as the JSON library writes the same object,
-// escapes and nulls included.
-TEST(JournalLine, JsonLinesAreWhatTheJsonLibraryWrites) {
-  const Event events[] = {
-      event(Kind::kMessage, 0, " \x84\x94\x81\xE1 \"quoted\" \\ \x7F\x01", 0, {}, 0x74),
-      event(Kind::kLsv2Received, 2, "01070000", -5, "wrong \"check\"\t\\\x01\x1F\n\r\b\f\x7F"),
-      event(Kind::kLsv2Sent, 4, "", 0, "acknowledged"),
-      event(Kind::kRecordSent, 5, "E"),
-      event(Kind::kPort, 1, "19200 baud 8N2", 19200),
-      event(Kind::kMessage, 0, std::string_view("\x00\"\x00", 3), 0, {}, 0x0F),
-  };
-  for (const std::int64_t ms : {std::int64_t{0}, std::int64_t{-3}, std::int64_t{123'456'789'012}}) {
-    for (const Event& e : events) {
-      const bool coded = e.kind == Kind::kLsv2Sent || e.kind == Kind::kLsv2Received ||
-                         e.kind == Kind::kRecordReceived || e.kind == Kind::kPort;
-      nlohmann::ordered_json j;
-      j["time"] = ms;
-      j["kind"] = record::kind_word(e.kind);
-      j["port"] = e.port >= 1 && e.port <= 4 ? nlohmann::ordered_json(e.port) : nullptr;
-      j["text"] = record::utf8(e.text);
-      j["colour"] = e.colour >= 0 ? nlohmann::ordered_json(record::colour_name(e.colour)) : nullptr;
-      j["code"] = coded ? nlohmann::ordered_json(e.code) : nullptr;
-      j["meaning"] = e.meaning.empty() ? nullptr : nlohmann::ordered_json(e.meaning);
-      EXPECT_EQ(record::event_line(Format::kJsonLines, ms, e), j.dump() + '\n');
-    }
-  }
-}
-
 TEST(JournalLine, DroppedBytesAreSaidInTheFilesFormat) {
   EXPECT_EQ(record::dropped_line(Format::kText, 120), "journal: 120 bytes dropped\n");
   const auto j = nlohmann::json::parse(record::dropped_line(Format::kJsonLines, 120));
