@@ -268,7 +268,10 @@ void wait_wire(std::int64_t target) {
   }
   std::int64_t now = wire.fine_now_past(target);
   if (target > now) {
-    const std::int64_t timeout = m().presenter.before_wait(target - now, wire);
+    // Bytes queued meanwhile keep the line busy here too.
+    const Due due = wire.due(m().uarts);
+    const std::int64_t timeout =
+        m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever);
     m().waiter.wait(timeout, true, wire, m().uarts);
     now = wire.fine_now();
   }

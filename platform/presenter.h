@@ -27,8 +27,7 @@ class Presenter {
   // longer. Unpaced (headless tests) every wait presents. `last_due`: the
   // wire time the last byte queued is due at (kNever for none); until then
   // the line is not quiet, though nothing arrives while the machine sleeps.
-  std::int64_t before_wait(std::int64_t timeout_ns, WireClock& clock,
-                           std::int64_t last_due = kNever);
+  std::int64_t before_wait(std::int64_t timeout_ns, WireClock& clock, std::int64_t last_due);
   // What a key brings shows within a frame, whatever the line cost to draw.
   void key_came() { frame_ = kFrame; }
 
