@@ -2,11 +2,11 @@
 // Checked: every code is a PC key code (1..255 or 0x100 | scan code); a
 // resize gives no key; nothing is held back after a flush; a plain
 // character comes out as its code page 437 code.
-#include "platform/host/keys.h"
+#include "host/keys.h"
 
 #include <curses.h>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "support.h"
 
 const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default

@@ -2,7 +2,7 @@
 // what is wrong; what is accepted names every port in a form that parses
 // back to the same wiring, and no two ports lead to one place (a simulated
 // device has a line of its own on each).
-#include "platform/host/options.h"
+#include "main/options.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include "console/windows.h"
 #include "plan/prelude.lua.h"
-#include "platform/host/fault_line.h"
+#include "plan/fault_line.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "record/journal.h"

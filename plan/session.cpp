@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "plan/report.h"
-#include "platform/host/fault_line.h"
+#include "plan/fault_line.h"
 #include "platform/machine.h"
 
 namespace plan {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 
 namespace record {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/paths/open_checks.h"
-#include "platform/paths/serial_ports.h"
+#include "paths/open_checks.h"
+#include "paths/serial_ports.h"
 
 namespace sim {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/capture.h"
-#include "platform/capture/file_writer.h"
+#include "capture/capture.h"
+#include "capture/file_writer.h"
 #include "sim/garno.h"
 #include "sim/kav.h"
 #include "sim/line.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/paths/echoed.h"
+#include "paths/echoed.h"
 
 namespace sim {
 namespace {

@@ -1,6 +1,6 @@
 // The line capture: where runs begin and end, what a line says, and when
 // lines reach the file.
-#include "platform/capture/capture.h"
+#include "capture/capture.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // The file writer: nothing it is handed ever waits for the file, what a
 // stalled file cannot take is dropped whole and noted once it takes again.
-#include "platform/capture/file_writer.h"
+#include "capture/file_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/host/keys.h"
+#include "host/keys.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "platform/host/render.h"
+#include "host/render.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/signals.h"
+#include "host/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "line_test_util.h"
+#include "tests/support/host_line.h"
 
 namespace platform::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/terminal.h"
+#include "host/terminal.h"
 
 #include <gtest/gtest.h>
 

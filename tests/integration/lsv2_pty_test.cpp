@@ -18,7 +18,7 @@
 
 #include "console/keys.h"
 #include "console/windows.h"
-#include "platform/host/pty.h"
+#include "lines/pty.h"
 #include "platform/machine.h"
 #include "serial/lsv2.h"
 #include "serial/monitor.h"

@@ -1,0 +1,155 @@
+#include "capture/capture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform::capture {
+
+std::string format_run(std::int64_t ms, std::string_view label, Direction direction,
+                       const std::vector<std::uint8_t>& bytes) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%10lld ", static_cast<long long>(ms));
+  std::string line = head;
+  if (!label.empty()) {
+    line += label;
+    line += ' ';
+  }
+  line += direction == Direction::Received ? "RX" : "TX";
+  for (const std::uint8_t b : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", b);
+    line += hex;
+  }
+  line += "  |";
+  for (const std::uint8_t b : bytes)
+    line.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
+  line += "|\n";
+  return line;
+}
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The next word of `line` from `at` on, blanks skipped.
+std::string_view word(std::string_view line, std::size_t& at) {
+  while (at < line.size() && line[at] == ' ') ++at;
+  const std::size_t start = at;
+  while (at < line.size() && line[at] != ' ') ++at;
+  return line.substr(start, at - start);
+}
+
+// "  1234 COM2 RX 10 30  |.0|", the label and the text being optional.
+bool parse_run(std::string_view line, Run& run) {
+  std::size_t at = 0;
+  const std::string_view ms = word(line, at);
+  if (ms.empty() || ms.size() > 18) return false;
+  run.ms = 0;
+  for (char c : ms) {
+    if (c < '0' || c > '9') return false;
+    run.ms = run.ms * 10 + (c - '0');
+  }
+  std::string_view dir = word(line, at);
+  run.label.clear();
+  if (dir != "RX" && dir != "TX") {
+    run.label = dir;
+    dir = word(line, at);
+  }
+  if (dir != "RX" && dir != "TX") return false;
+  run.direction = dir == "RX" ? Direction::Received : Direction::Sent;
+  run.bytes.clear();
+  for (;;) {
+    const std::size_t before = at;
+    const std::string_view w = word(line, at);
+    if (w.empty() || w[0] == '|') {
+      at = before;
+      break;
+    }
+    const int hi = w.size() == 2 ? hex_digit(w[0]) : -1, lo = w.size() == 2 ? hex_digit(w[1]) : -1;
+    if (hi < 0 || lo < 0) return false;
+    run.bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+  }
+  // The bytes as text, between bars, say nothing more.
+  while (at < line.size() && line[at] == ' ') ++at;
+  if (at < line.size() && (line[at] != '|' || line.back() != '|' || line.size() - at < 2))
+    return false;
+  return !run.bytes.empty();
+}
+
+}  // namespace
+
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error) {
+  runs.clear();
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    Run run;
+    if (!parse_run(line, run)) {
+      error = "line " + std::to_string(number) + " is not a run of a capture: '" +
+              std::string(line.substr(0, 60)) + "'";
+      return false;
+    }
+    runs.push_back(std::move(run));
+  }
+  return true;
+}
+
+std::unique_ptr<Capture> Capture::open(const std::string& path, std::int64_t origin_ms,
+                                       std::string& error) {
+  auto file = FileWriter::open(path, "capture", error);
+  if (!file) return nullptr;
+  // Every other line is data: the note of lost bytes is a comment.
+  file->set_drop_note([](std::uint64_t bytes) {
+    return "# capture: " + std::to_string(bytes) + " bytes dropped\n";
+  });
+  file->write(
+      "# line capture: ms since start, RX received / TX sent, the bytes in hex, |as text|\n");
+  return std::make_unique<Capture>(Key{}, std::move(file), origin_ms);
+}
+
+Capture::~Capture() { end_run(); }
+
+void Capture::record(std::string_view label, Direction direction, std::uint8_t byte,
+                     std::int64_t now_ms) {
+  if (open_run_ && (direction != direction_ || label != label_ || now_ms - last_ >= kRunGapMs ||
+                    bytes_.size() >= kRunMaxBytes || now_ms - start_ >= kRunMaxMs)) {
+    end_run();
+  }
+  if (!open_run_) {
+    open_run_ = true;
+    label_ = label;
+    direction_ = direction;
+    start_ = now_ms;
+  }
+  last_ = now_ms;
+  bytes_.push_back(byte);
+}
+
+int Capture::idle(std::int64_t now_ms) {
+  if (open_run_ && (now_ms - last_ >= kRunGapMs || now_ms - start_ >= kRunMaxMs)) end_run();
+  file_->flush();
+  const int retry = file_->retry_ms();
+  if (!open_run_) return retry;
+  const auto run = std::min(kRunGapMs - (now_ms - last_), kRunMaxMs - (now_ms - start_));
+  return static_cast<int>(retry < 0 ? run : std::min<std::int64_t>(run, retry));
+}
+
+void Capture::end_run() {
+  if (!open_run_) return;
+  file_->write(format_run(start_ - origin_, label_, direction_, bytes_));
+  bytes_.clear();
+  open_run_ = false;
+}
+
+}  // namespace platform::capture

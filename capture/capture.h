@@ -1,0 +1,84 @@
+// A capture of a serial line as text: one line per run of bytes in one
+// direction, with the milliseconds since the capture began (monotonic), the
+// direction (RX received, TX sent), the bytes in hexadecimal and as text:
+//
+//       1234 COM2 TX 05  |.|
+//       1236 COM2 RX 10 30  |.0|
+//
+// A run ends when the direction (or the port) changes, the line has been
+// quiet for kRunGapMs, or it holds kRunMaxBytes or has lasted kRunMaxMs, so
+// that a stream without pauses still reaches the file line by line. Lines
+// go through a FileWriter: capturing never holds up the line, and what a
+// stalled file cannot take is dropped and noted in a comment line.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/file_writer.h"
+
+namespace platform::capture {
+
+enum class Direction { Received, Sent };
+
+// One line of the file, its newline included.
+std::string format_run(std::int64_t ms, std::string_view label, Direction direction,
+                       const std::vector<std::uint8_t>& bytes);
+
+// One run of a capture file as read back.
+struct Run {
+  std::int64_t ms = 0;
+  std::string label;  // the port, or empty
+  Direction direction = Direction::Received;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The runs of a capture file's text, in order; comment lines ("#") and
+// blank lines are passed over. False with `error` naming the first line that
+// is not a run ("line 3: ...").
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error);
+
+class Capture {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  static constexpr std::int64_t kRunGapMs = 100;
+  static constexpr std::size_t kRunMaxBytes = 64;
+  static constexpr std::int64_t kRunMaxMs = 1000;
+
+  // Opens the file as FileWriter::open does; null with `error` saying why.
+  // Timestamps count from `origin_ms`, a reading of the caller's monotonic
+  // clock.
+  static std::unique_ptr<Capture> open(const std::string& path, std::int64_t origin_ms,
+                                       std::string& error);
+  Capture(Key, std::unique_ptr<FileWriter> file, std::int64_t origin_ms)
+      : file_(std::move(file)), origin_(origin_ms) {}
+  ~Capture();  // ends the open run and writes what the file takes
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  // A byte on the line; `label` names the port ("COM2"), or is empty.
+  void record(std::string_view label, Direction direction, std::uint8_t byte, std::int64_t now_ms);
+  // The program is idle: ends a run that has been quiet long enough and
+  // writes the finished lines. Returns the milliseconds until it wants to be
+  // called again (the open run ends, or the file may take what it left
+  // over), or -1.
+  int idle(std::int64_t now_ms);
+
+ private:
+  void end_run();
+
+  std::unique_ptr<FileWriter> file_;
+  std::int64_t origin_;
+  bool open_run_ = false;
+  std::string label_;
+  Direction direction_ = Direction::Received;
+  std::int64_t start_ = 0, last_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace platform::capture

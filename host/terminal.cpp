@@ -1,0 +1,342 @@
+#include "host/terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// curses last: its macros (erase, clear, move, ...) would clash with names above.
+#include <curses.h>
+
+#include "host/signals.h"
+
+namespace platform::host {
+namespace {
+
+bool codeset_is_utf8() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+// The station's terminal passes every key to the program: no Ctrl-S or
+// Ctrl-Q flow control, so that no key can stop the output (and with it the
+// main loop inside a screen update). Ctrl-C, Ctrl-\ and Ctrl-Z still raise
+// their signals. Saved as curses' program mode, so it comes back after a
+// suspend.
+void keys_cannot_stop_output() {
+  termios t{};
+  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VSTOP] = _POSIX_VDISABLE;
+  t.c_cc[VSTART] = _POSIX_VDISABLE;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  def_prog_mode();
+}
+
+}  // namespace
+
+std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
+  std::vector<std::wstring> lines;
+  if (width < 1) return lines;
+  const auto w = static_cast<std::size_t>(width);
+  std::wstring line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == L' ') {
+      ++i;
+      continue;
+    }
+    std::size_t end = text.find(L' ', i);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view word = text.substr(i, end - i);
+    i = end;
+    while (!word.empty()) {
+      const std::size_t room = line.empty() ? w : (line.size() + 1 < w ? w - line.size() - 1 : 0);
+      if (word.size() <= room) {
+        if (!line.empty()) line.push_back(L' ');
+        line.append(word);
+        word = {};
+      } else if (!line.empty()) {
+        lines.push_back(std::move(line));
+        line.clear();
+      } else {
+        // Longer than a whole line: cut it.
+        lines.emplace_back(word.substr(0, w));
+        word.remove_prefix(w);
+      }
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+const char* use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (!codeset_is_utf8()) {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+      if (std::setlocale(LC_CTYPE, name) && codeset_is_utf8()) break;
+    }
+  }
+  return std::setlocale(LC_CTYPE, nullptr);
+}
+
+class Terminal::CursesSurface : public Surface {
+ public:
+  explicit CursesSurface(bool sixteen) : sixteen_(sixteen), colours_(has_colors()) {}
+  // Cells side by side in a row go to curses as one run.
+  void put(int row, int col, char32_t glyph, const CellStyle& style) override {
+    if (row >= LINES || col >= COLS) return;
+    if (run_len_ > 0 && (row != run_row_ || col != run_col_ + run_len_)) end_run();
+    if (run_len_ == 0) {
+      run_row_ = row;
+      run_col_ = col;
+    }
+    if (!styled_ || !(style == style_)) use_style(style);
+    run_[static_cast<std::size_t>(run_len_++)] = cell_for(glyph);
+  }
+  void cursor(int row, int col, CursorShape shape) override {
+    row_ = row;
+    col_ = col;
+    const int visibility = shape == CursorShape::None ? 0 : shape == CursorShape::Solid ? 2 : 1;
+    if (visibility != visibility_) {
+      // Not every terminal knows the solid block; the normal cursor will do.
+      if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+      visibility_ = visibility;
+    }
+  }
+  void flush() override {
+    end_run();
+    move(row_ < LINES ? row_ : LINES - 1, col_ < COLS ? col_ : COLS - 1);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  void forget_cursor() { visibility_ = -1; }
+
+ private:
+  void use_style(const CellStyle& style) {
+    style_ = style;
+    styled_ = true;
+    // Glyphs stay below 0x110000, 21 bits; fg 0..15, bg 0..7, bold, blink.
+    style_key_ =
+        static_cast<std::uint32_t>(style.fg | style.bg << 4 | style.bold << 7 | style.blink << 8);
+    attrs_ = A_NORMAL;
+    if (style.bold) attrs_ |= A_BOLD;
+    if (style.blink) attrs_ |= A_BLINK;
+    pair_ = 0;
+    if (colours_) {
+      pair_ = static_cast<short>(sixteen_ ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
+    } else if (style.bg != 0) {
+      attrs_ |= A_REVERSE;
+    }
+  }
+  // A screen holds few glyph and style pairs: most cells come from here
+  // rather than from setcchar.
+  const cchar_t& cell_for(char32_t glyph) {
+    const std::uint32_t key = glyph ^ (style_key_ << 21);
+    Cached& c = cache_[(key * 2654435761u) >> (32 - kCacheBits)];
+    if (!c.valid || c.key != key) {
+      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+      setcchar(&c.cell, text, attrs_, pair_, nullptr);
+      c.key = key;
+      c.valid = true;
+    }
+    return c.cell;
+  }
+  // Copied in place: no wrap, no cursor move, so the bottom right cell is
+  // no different from the others.
+  void end_run() {
+    if (run_len_ == 0) return;
+    mvadd_wchnstr(run_row_, run_col_, run_.data(), run_len_);
+    run_len_ = 0;
+  }
+
+  bool sixteen_;
+  bool colours_;
+  int row_ = 0, col_ = 0;
+  int visibility_ = -1;
+  CellStyle style_{};
+  bool styled_ = false;
+  attr_t attrs_ = A_NORMAL;
+  short pair_ = 0;
+  std::array<cchar_t, kColumns> run_{};
+  int run_row_ = 0, run_col_ = 0, run_len_ = 0;
+  struct Cached {
+    std::uint32_t key = 0;
+    bool valid = false;
+    cchar_t cell{};
+  };
+  static constexpr int kCacheBits = 10;
+  std::uint32_t style_key_ = 0;
+  std::array<Cached, 1u << kCacheBits> cache_{};
+};
+
+Terminal::Terminal() {
+  use_utf8_locale();
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("the station needs a terminal on standard input and output");
+  }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) throw std::runtime_error("no terminal type: TERM is not set");
+  termios original{};
+  if (::tcgetattr(STDIN_FILENO, &original) == 0)
+    crash_slot_ = remember_termios(STDIN_FILENO, original);
+  if (!newterm(nullptr, stdout, stdin)) {
+    forget_termios(crash_slot_);
+    throw std::runtime_error(std::string("cannot use the terminal type '") + term + "'");
+  }
+  cbreak();  // not raw: Ctrl-C still ends the program through SIGINT
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  typeahead(-1);  // a frame is drawn whole, without looking for keys first
+  set_escdelay(25);
+  keys_cannot_stop_output();
+  bool sixteen = false;
+  if (has_colors()) {
+    start_color();
+    sixteen = COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8;
+    if (sixteen) {
+      for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) init_pair(static_cast<short>(1 + fg * 8 + bg), fg, bg);
+      }
+    } else {
+      // 8 x 8 pairs; pair 0 cannot be set, so it is made black on black.
+      assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+      for (int fg = 0; fg < 8; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+          if (fg * 8 + bg > 0 && fg * 8 + bg < COLOR_PAIRS) {
+            init_pair(static_cast<short>(fg * 8 + bg), static_cast<short>(fg),
+                      static_cast<short>(bg));
+          }
+        }
+      }
+    }
+  }
+  surface_ = std::make_unique<CursesSurface>(sixteen);
+  renderer_ = std::make_unique<Renderer>(*surface_, sixteen);
+  curs_set(0);
+}
+
+Terminal::~Terminal() {
+  curs_set(1);
+  endwin();
+  forget_termios(crash_slot_);
+  if (SCREEN* screen = set_term(nullptr)) delscreen(screen);
+}
+
+void Terminal::check_size() {
+  if (take_window_change()) {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      resizeterm(ws.ws_row, ws.ws_col);
+    }
+    redraw_all();
+  }
+}
+
+void Terminal::redraw_all() {
+  erase();
+  clearok(curscr, TRUE);
+  surface_->forget_cursor();
+  renderer_->invalidate();
+  too_small_ = false;
+  present(platform::video());
+  draw_status(true);
+}
+
+void Terminal::show_status(std::function<std::string()> text) {
+  status_text_ = std::move(text);
+  status_stale_ = true;
+}
+
+void Terminal::status_changed() {
+  status_stale_ = true;
+  draw_status(false);
+}
+
+bool Terminal::status_room() const {
+  return status_text_ && !too_small_ && LINES > kMaxRows && COLS >= kColumns &&
+         platform::video().rows == kMaxRows;
+}
+
+void Terminal::draw_status(bool erased) {
+  if (!status_room()) return;
+  if (status_stale_) {
+    status_stale_ = false;
+    std::string text = status_text_();
+    if (text == status_ && !erased) return;
+    status_ = std::move(text);
+  } else if (!erased) {
+    return;
+  }
+  if (status_.empty()) return;
+  std::wstring row(status_.size() + 1, L'\0');
+  const std::size_t n = std::mbstowcs(row.data(), status_.c_str(), row.size());
+  if (n == static_cast<std::size_t>(-1)) return;
+  row.resize(n);
+  attrset(A_NORMAL);
+  mvaddnwstr(kMaxRows, 0, row.c_str(), COLS);
+  clrtoeol();
+  surface_->flush();  // back to the screen's cursor
+}
+
+void Terminal::present(const Video& video) {
+  check_size();
+  if (LINES < video.rows || COLS < kColumns) {
+    if (!too_small_) {
+      too_small_ = true;
+      erase();
+      curs_set(0);
+      surface_->forget_cursor();
+      wchar_t notice[160];
+      std::swprintf(notice, 160,
+                    L"Das Terminal ist zu klein: %d x %d Zeichen n\u00F6tig, jetzt %d x %d.",
+                    kColumns, video.rows, COLS, LINES);
+      int row = 0;
+      for (const std::wstring& line : wrap_words(notice, COLS)) {
+        if (row >= LINES) break;
+        mvaddnwstr(row++, 0, line.c_str(), COLS);
+      }
+      refresh();
+      renderer_->invalidate();
+    }
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    erase();
+    renderer_->invalidate();
+    renderer_->draw(video);
+    draw_status(true);
+    return;
+  }
+  renderer_->draw(video);
+}
+
+bool Terminal::next_key(int& code) {
+  check_size();
+  if (keys_.next(code)) return true;
+  wint_t ch = 0;
+  int r;
+  while ((r = get_wch(&ch)) != ERR) {
+    keys_.feed({r == KEY_CODE_YES, static_cast<std::uint32_t>(ch)});
+  }
+  keys_.flush();
+  if (keys_.take_resize()) redraw_all();
+  return keys_.next(code);
+}
+
+}  // namespace platform::host

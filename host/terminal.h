@@ -1,0 +1,65 @@
+// The real terminal through ncursesw: the machine's display and keyboard.
+// Only video memory is ever drawn, through the code page 437 table; nothing
+// received on a line reaches the terminal as it is.
+#pragma once
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keys.h"
+#include "host/render.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+// Makes the character type UTF-8 whatever the environment says, so that
+// box drawing and umlauts come out right. Returns the locale now in force.
+const char* use_utf8_locale();
+
+// The text in lines of at most `width` characters, broken between words
+// (a word longer than a line is cut).
+std::vector<std::wstring> wrap_words(std::wstring_view text, int width);
+
+class Terminal : public Display, public KeySource {
+ public:
+  // Takes over the terminal on stdin/stdout; throws std::runtime_error when
+  // there is none (no TERM, not a terminal).
+  Terminal();
+  ~Terminal() override;  // gives the terminal back as it was
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void present(const Video& video) override;
+  // The row below the 80 x 50 screen, UTF-8, where the terminal has more
+  // rows than the screen; at exactly 50 rows nothing is drawn. `text` is
+  // asked for only where the row is drawn: after status_changed(), or once
+  // the terminal has room again.
+  void show_status(std::function<std::string()> text);
+  void status_changed();
+  // Whether the row is drawn now: the terminal has rows to spare.
+  bool status_room() const;
+  int wait_fd() const override { return 0; }
+  bool next_key(int& code) override;
+  bool holding() const override { return !keys_.idle(); }
+
+ private:
+  class CursesSurface;
+  void check_size();
+  void redraw_all();
+  // `erased`: the row was wiped and is drawn even where its text is as it was.
+  void draw_status(bool erased);
+
+  std::unique_ptr<CursesSurface> surface_;
+  std::unique_ptr<Renderer> renderer_;
+  KeyDecoder keys_;
+  bool too_small_ = false;
+  std::function<std::string()> status_text_;
+  bool status_stale_ = false;  // status_ may differ from what status_text_ says
+  std::string status_;
+  int crash_slot_ = -1;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,37 @@
+// A line whose every byte, in both directions, also goes into a capture
+// file (platform/capture). Bytes are noted as the UART takes or gives them;
+// the file is written when the machine idles.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "capture/capture.h"
+#include "platform/line_wrapper.h"
+
+namespace platform::host {
+
+class CaptureLine : public LineWrapper {
+ public:
+  using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
+  static std::int64_t steady_ms();
+
+  CaptureLine(std::unique_ptr<LineBackend> inner, std::shared_ptr<capture::Capture> capture,
+              std::string label, Clock now = steady_ms)
+      : LineWrapper(std::move(inner)),
+        capture_(std::move(capture)),
+        label_(std::move(label)),
+        now_(std::move(now)) {}
+
+  bool receive(std::uint8_t& byte) override;
+  void transmit(std::uint8_t byte) override;
+  int service() override;
+
+ private:
+  std::shared_ptr<capture::Capture> capture_;
+  std::string label_;
+  Clock now_;
+};
+
+}  // namespace platform::host

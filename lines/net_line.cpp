@@ -1,0 +1,311 @@
+#include "lines/net_line.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/events.h"
+
+namespace platform::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRetryInterval = 1000ms;
+// An address that does not answer is given up after a while; at the start
+// all of them together may take a little longer, then the program stops.
+constexpr auto kOpenTimeout = 5000ms;
+constexpr auto kConnectTimeout = 3000ms;
+// How long the first connection waits for the server to answer the
+// COM-PORT-CONTROL offer; without an answer it goes on without settings.
+constexpr auto kNegotiationWait = 500ms;
+// A connect under way is looked at after 10 ms, then less and less often: a
+// failure wakes the wait by itself, only success must be asked for.
+constexpr int kConnectPollMs = 10;
+constexpr int kMaxConnectPollMs = 250;
+constexpr int kSendRetryMs = 10;
+constexpr std::size_t kMaxOut = 8192;
+
+std::string lower_first(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+int ms_until(std::chrono::steady_clock::time_point t) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<long long>(left.count(), 0));
+}
+
+}  // namespace
+
+std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& host,
+                                       const std::string& port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const int gai = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  if (gai != 0) {
+    error = "cannot resolve the host: " +
+            lower_first(gai == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(gai));
+    return nullptr;
+  }
+  auto line = std::make_unique<NetLine>(Key{}, protocol);
+  const bool v6 = host.find(':') != std::string::npos;
+  line->name_ = (protocol == Protocol::ComPort ? "rfc2217:" : "tcp:") +
+                (v6 ? "[" + host + "]" : host) + ":" + port;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    Address address;
+    std::memcpy(&address.addr, a->ai_addr, a->ai_addrlen);
+    address.len = a->ai_addrlen;
+    line->addresses_.push_back(address);
+  }
+  ::freeaddrinfo(found);
+
+  const auto deadline = Clock::now() + kOpenTimeout;
+  int reason = ETIMEDOUT;
+  for (std::size_t i = 0; i < line->addresses_.size() && line->state_ != State::Up; ++i) {
+    line->next_address_ = i;
+    if (!line->start_connect()) {
+      reason = errno;
+      continue;
+    }
+    while (line->state_ == State::Connecting) {
+      if (Clock::now() >= deadline) {
+        line->lost();
+        errno = ETIMEDOUT;
+        break;
+      }
+      pollfd p{line->fd_, POLLOUT, 0};
+      if (::poll(&p, 1, std::max(ms_until(deadline), 1)) < 0 && errno != EINTR) {
+        const int err = errno;
+        line->lost();
+        errno = err;
+        break;
+      }
+      errno = 0;
+      line->check_connect();
+    }
+    if (line->state_ == State::Down) reason = errno ? errno : ETIMEDOUT;
+  }
+  if (line->state_ != State::Up) {
+    error = lower_first(std::strerror(reason));
+    return nullptr;
+  }
+  if (protocol == Protocol::ComPort) {
+    const auto until = Clock::now() + kNegotiationWait;
+    while (line->state_ == State::Up && !line->telnet_.settled() &&
+           line->queued() < line->in_.size() && Clock::now() < until) {
+      pollfd p{line->fd_, POLLIN, 0};
+      if (::poll(&p, 1, std::max(ms_until(until), 1)) > 0) line->read_more();
+    }
+    if (line->state_ != State::Up) {
+      error = "the server closed the connection";
+      return nullptr;
+    }
+  }
+  return line;
+}
+
+NetLine::~NetLine() {
+  if (state_ == State::Up) send_out();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool NetLine::start_connect() {
+  if (addresses_.empty()) {
+    errno = EDESTADDRREQ;
+    return false;
+  }
+  const Address& a = addresses_[next_address_ % addresses_.size()];
+  const int fd = ::socket(a.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Small writes go out at once: a block protocol waits for each answer.
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  fd_ = fd;
+  give_up_ = Clock::now() + kConnectTimeout;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) == 0) {
+    up();
+    return true;
+  }
+  if (errno == EINPROGRESS || errno == EINTR) {
+    state_ = State::Connecting;
+    return true;
+  }
+  const int err = errno;
+  ::close(fd_);
+  fd_ = -1;
+  errno = err;
+  return false;
+}
+
+void NetLine::check_connect() {
+  pollfd p{fd_, POLLOUT, 0};
+  if (::poll(&p, 1, 0) <= 0) {
+    if (Clock::now() >= give_up_) {
+      lost();
+      errno = ETIMEDOUT;
+    }
+    return;
+  }
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+  if (err == 0) {
+    up();
+    return;
+  }
+  lost();
+  errno = err;
+}
+
+void NetLine::up() {
+  if (ever_up_) events::report(events::Kind::kLine, port(), name_, 0, "back");
+  ever_up_ = true;
+  state_ = State::Up;
+  out_.clear();
+  if (protocol_ == Protocol::ComPort) {
+    telnet_.start(out_);
+    // Kept until the server agrees, then sent.
+    telnet_.set_format(format_, out_);
+    telnet_.set_modem(dtr_, rts_, out_);
+  }
+  send_out();
+}
+
+void NetLine::lost() {
+  if (state_ == State::Up) {
+    events::report(events::Kind::kLine, port(), name_, 0, "lost");
+  } else {
+    ++next_address_;  // connecting failed: the next address next time
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  state_ = State::Down;
+  out_.clear();
+  next_try_ = Clock::now() + kRetryInterval;
+}
+
+void NetLine::fill() {
+  // A connect that failed shows as readable.
+  if (state_ == State::Connecting) check_connect();
+  if (state_ != State::Up || pos_ != len_) return;
+  read_more();
+}
+
+void NetLine::top_up() {
+  if (state_ != State::Up || queued() >= in_.size() / 2) return;
+  read_more();
+}
+
+void NetLine::read_more() {
+  // The bytes still queued move to the front; data never takes more room
+  // than the bytes it came in.
+  std::memmove(in_.data(), in_.data() + pos_, queued());
+  len_ = queued();
+  pos_ = 0;
+  if (len_ == in_.size()) return;
+  ssize_t n;
+  do {
+    n = ::recv(fd_, in_.data() + len_, in_.size() - len_, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    lost();
+    return;
+  }
+  if (n < 0) return;
+  const auto got = static_cast<std::size_t>(n);
+  if (protocol_ == Protocol::Raw) {
+    len_ += got;
+    return;
+  }
+  std::uint8_t* at = in_.data() + len_;
+  len_ += telnet_.receive(at, got, at, out_);
+  if (!out_.empty()) send_out();
+}
+
+void NetLine::transmit(std::uint8_t byte) {
+  if (state_ != State::Up || out_.size() + 2 > kMaxOut) {
+    ++dropped_;
+    return;
+  }
+  if (protocol_ == Protocol::ComPort) {
+    telnet::put_data(byte, out_);
+  } else {
+    out_.push_back(byte);
+  }
+}
+
+void NetLine::flush() {
+  if (state_ == State::Up && !out_.empty()) send_out();
+}
+
+void NetLine::send_out() {
+  std::size_t done = 0;
+  while (done < out_.size()) {
+    const ssize_t n = ::send(fd_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    lost();
+    return;
+  }
+  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void NetLine::configure(const LineFormat& format) {
+  format_ = format;
+  if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
+  telnet_.set_format(format_, out_);
+  send_out();
+}
+
+void NetLine::modem(bool dtr, bool rts) {
+  dtr_ = dtr;
+  rts_ = rts;
+  if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
+  telnet_.set_modem(dtr_, rts_, out_);
+  send_out();
+}
+
+int NetLine::service() {
+  if (state_ == State::Up) {
+    if (out_.empty()) return -1;
+    send_out();
+    return state_ == State::Up && !out_.empty() ? kSendRetryMs : service();
+  }
+  if (state_ == State::Connecting) {
+    check_connect();
+    if (state_ == State::Connecting) {
+      connect_poll_ms_ = std::min(2 * connect_poll_ms_, kMaxConnectPollMs);
+      return connect_poll_ms_;
+    }
+    if (state_ == State::Up) return service();
+  }
+  if (Clock::now() >= next_try_) {
+    next_try_ = Clock::now() + kRetryInterval;
+    if (start_connect()) {
+      if (state_ == State::Connecting) return connect_poll_ms_ = kConnectPollMs;
+      return service();
+    }
+    ++next_address_;
+  }
+  return std::max(ms_until(next_try_), 1);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,98 @@
+// A COM port's line over the network, to a serial device server: a raw TCP
+// byte stream, or Telnet with COM-PORT-CONTROL so that the UART's rate,
+// format and modem lines reach the server's port. Never blocks the station
+// once it runs: connects, reads and writes do not wait, a lost connection
+// leaves the line silent and is made again about once a second.
+#pragma once
+#include <sys/socket.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lines/telnet.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+class NetLine : public LineBackend {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  enum class Protocol { Raw, ComPort };
+  // Resolves `host`, connects and, for ComPort, waits a short time for the
+  // server's answer to the option, so that the settings are in place before
+  // the first byte. Null with `error` set (the reason, lower case) if the
+  // host does not resolve or no address takes the connection.
+  static std::unique_ptr<NetLine> open(Protocol protocol, const std::string& host,
+                                       const std::string& port, std::string& error);
+  explicit NetLine(Key, Protocol protocol) : protocol_(protocol) {}  // through open() only
+  ~NetLine() override;
+  NetLine(const NetLine&) = delete;
+  NetLine& operator=(const NetLine&) = delete;
+
+  int wait_fd() const override { return fd_; }
+  void fill() override;
+  void top_up() override;
+  std::size_t queued() const override { return len_ - pos_; }
+  bool receive(std::uint8_t& byte) override {
+    if (pos_ == len_) return false;
+    byte = in_[pos_++];
+    return true;
+  }
+  // Collected until flush(); what the server cannot take yet waits, up to a
+  // few KB, and is sent when it can. Lost while there is no connection.
+  void transmit(std::uint8_t byte) override;
+  void flush() override;
+  void configure(const LineFormat& format) override;
+  void modem(bool dtr, bool rts) override;
+  // Makes the connection again while it is lost, and sends what waits.
+  int service() override;
+
+  bool connected() const { return state_ == State::Up; }
+  std::uint64_t dropped() const { return dropped_; }
+  const telnet::ComPortClient& telnet() const { return telnet_; }
+
+ private:
+  enum class State { Down, Connecting, Up };
+  struct Address {
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+  };
+  using Clock = std::chrono::steady_clock;
+
+  // Starts a non-blocking connect to the next address; false (with errno)
+  // if it failed at once.
+  bool start_connect();
+  // A connect under way: finished, failed, or still going.
+  void check_connect();
+  void up();
+  void lost();
+  void read_more();
+  void send_out();
+
+  Protocol protocol_;
+  std::string name_;  // as on the command line, for the events
+  bool ever_up_ = false;
+  std::vector<Address> addresses_;
+  std::size_t next_address_ = 0;
+  int fd_ = -1;
+  State state_ = State::Down;
+  Clock::time_point next_try_{};
+  Clock::time_point give_up_{};
+  int connect_poll_ms_ = 0;
+  telnet::ComPortClient telnet_;
+  LineFormat format_{};
+  bool dtr_ = false, rts_ = false;
+  std::array<std::uint8_t, 4096> in_{};
+  std::size_t pos_ = 0, len_ = 0;
+  telnet::Bytes out_;
+  std::uint64_t dropped_ = 0;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,69 @@
+// A capture played back as a line: what the station received (what the
+// device sent, in the simulator's capture) arrives again at the pace it
+// came, and what the station sends goes nowhere. Where the capture shows
+// the station speaking before a run, that run waits until the station has
+// sent as many bytes again (the answers to its own requests come only once
+// it has asked), then follows at the recorded distance; the other side's
+// own runs keep their recorded times. At the end of the file the line is
+// silent.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+class ReplayLine : public LineBackend {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  using Clock = std::function<std::int64_t()>;  // milliseconds, steady
+
+  // Reads the capture at `path`. Of a capture of several ports only the runs
+  // of `label` ("COM2") are played, if it has any. Null with `error` saying
+  // why (a line of the file that is not understood is named).
+  static std::unique_ptr<ReplayLine> open(const std::string& path, const std::string& label,
+                                          std::string& error, Clock now = steady_ms);
+  ReplayLine(Key, std::vector<capture::Run> runs, Clock now);
+
+  static std::int64_t steady_ms();
+
+  std::size_t queued() const override { return queue_.size(); }
+  bool receive(std::uint8_t& byte) override;
+  void transmit(std::uint8_t byte) override;
+  // Hands on the runs that are due; the milliseconds until the next is.
+  int service() override;
+
+  // Every run has been handed on.
+  bool finished() const { return next_ >= runs_.size(); }
+  // The next run waits for bytes from the station.
+  bool waiting_for_station() const;
+
+ private:
+  struct Step {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t sent_before;  // bytes the station sent before it in the capture
+    std::int64_t after_ms;      // its distance from the run before it
+    bool after_sent;            // that run was the station's
+  };
+  void arrive(std::int64_t now);
+
+  std::vector<Step> runs_;
+  Clock now_;
+  std::size_t next_ = 0;
+  std::uint64_t sent_ = 0;
+  std::int64_t last_arrival_;   // when the last run came (at first: the start)
+  std::int64_t last_sent_ = 0;  // when the station last sent
+  std::deque<std::uint8_t> queue_;
+};
+
+}  // namespace platform::host

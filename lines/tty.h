@@ -1,0 +1,82 @@
+// A real serial device as a COM port's line: exclusive, raw, the UART's
+// format and modem lines applied, and reopened when it comes back after it
+// went away (a USB adapter pulled out and plugged in again).
+#pragma once
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lines/line_queue.h"
+#include "platform/machine.h"
+
+namespace platform::host {
+
+class TtyLine : public LineBackend {
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  // Null with `error` set (strerror text, "port busy" when another program
+  // holds the device, or why it is a terminal in use) if the device cannot
+  // be opened or must not be.
+  static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
+  TtyLine(Key, std::string path) : path_(std::move(path)) {}  // through open() only
+  ~TtyLine() override;
+  TtyLine(const TtyLine&) = delete;
+  TtyLine& operator=(const TtyLine&) = delete;
+
+  int wait_fd() const override { return fd_; }
+  void fill() override;
+  void top_up() override;
+  std::size_t queued() const override { return queue_.size(); }
+  bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
+  void transmit(std::uint8_t byte) override;
+  void configure(const LineFormat& format) override;
+  void modem(bool dtr, bool rts) override;
+  bool set_break(bool on) override;
+  // While the device is away: tries to reopen it about once a second, if
+  // the path still names a serial device or a free pseudo-terminal.
+  int service() override;
+
+  bool connected() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  // Bytes the device did not take in time and that were dropped.
+  std::uint64_t dropped() const { return dropped_; }
+
+ private:
+  bool open_device(std::string& error, bool reopen);
+  void close_device();
+  void lose();                          // the device went away: closed, tried again later
+  void read_result(LineQueue::Read r);  // a hang-up closes the device
+  void apply_format();
+  void apply_modem();
+  int stuck_wait_ms() const;
+
+  std::string path_;
+  int fd_ = -1;
+  termios original_{};
+  int crash_slot_ = -1;
+  LineFormat format_{};
+  bool dtr_ = false, rts_ = false;
+  bool stuck_ = false;
+  std::uint64_t dropped_ = 0;
+  std::chrono::steady_clock::time_point next_try_{};
+  LineQueue queue_;
+};
+
+namespace detail {
+// Raw mode with the format's character size, parity, stop bits and the
+// standard rate that is the format's or the nearest below; returns that rate.
+std::uint32_t set_line_format(termios& t, const LineFormat& format);
+// Any bit rate through the kernel's termios2 interface; false where the
+// device does not take it. Kept apart: its headers clash with <termios.h>.
+bool set_custom_rate(int fd, std::uint32_t rate);
+// The output rate the device is set to, 0 if it cannot be read.
+std::uint32_t current_rate(int fd);
+}  // namespace detail
+
+}  // namespace platform::host

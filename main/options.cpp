@@ -1,0 +1,466 @@
+#include "main/options.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "lines/net_line.h"
+#include "lines/pty.h"
+#include "lines/replay_line.h"
+#include "lines/sim_line.h"
+#include "lines/tty.h"
+#include "paths/echoed.h"
+
+namespace platform::host {
+namespace {
+
+using Kind = PortWiring::Kind;
+using paths::echoed;
+
+constexpr std::string_view kPortWords =
+    "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT, replay:FILE or none";
+constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
+
+// The words of a sim: value: the family, then the simulator's options.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    words.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+// What a port's value names; false if it is not one of the forms.
+bool parse_port(std::string_view value, PortWiring& wiring) {
+  struct Form {
+    std::string_view prefix;  // empty: the value is the path itself
+    Kind kind;
+  };
+  static constexpr Form kForms[] = {{"pty:", Kind::Pty},         {"sim:", Kind::Sim},
+                                    {"rfc2217:", Kind::Rfc2217}, {"tcp:", Kind::Tcp},
+                                    {"replay:", Kind::Replay},   {"", Kind::Device}};
+  if (value.empty()) return false;
+  if (value == "none") {
+    wiring = {};
+    return true;
+  }
+  for (const Form& f : kForms) {
+    if (value.substr(0, f.prefix.size()) != f.prefix) continue;
+    if (value.size() == f.prefix.size()) return false;
+    wiring = {f.kind, std::string(value.substr(f.prefix.size()))};
+    return true;
+  }
+  return false;
+}
+
+bool networked(Kind kind) { return kind == Kind::Rfc2217 || kind == Kind::Tcp; }
+
+// HOST:PORT, an IPv6 address in brackets; the port a number 1..65535.
+bool split_address(std::string_view text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, colon);
+  const std::string_view p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const long number = std::stol(std::string(p));
+  if (number < 1 || number > 65535) return false;
+  host = h;
+  port = p;
+  return true;
+}
+
+std::string com_name(int com) { return "COM" + std::to_string(com); }
+
+// One spelling for every way of writing the same place: the directory
+// resolved, the last name kept (it may be a link that is to be replaced).
+std::string place_of(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) p = path;
+  p = p.lexically_normal();
+  const fs::path dir = fs::weakly_canonical(p.parent_path(), ec);
+  return ((ec ? p.parent_path() : dir) / p.filename()).string();
+}
+
+// Every option with a value (--capture FILE or --capture=FILE), its place
+// in Options and what it needs. One path serves one purpose: each that
+// names a file is checked against the others and against the ports.
+struct ValueOption {
+  enum Use { Writes, Reads, NoFile };
+  std::string_view name;
+  std::string Options::*value;
+  const char* needs = "a FILE";
+  Use use = Writes;
+};
+const ValueOption kValueOptions[] = {
+    {"--sim-log", &Options::sim_log},
+    {"--capture", &Options::capture},
+    {"--journal", &Options::journal},
+    {"--journal-format", &Options::journal_format, "text or jsonl", ValueOption::NoFile},
+    {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
+    {"--report", &Options::report},
+};
+
+const ValueOption* value_option(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  for (const ValueOption& o : kValueOptions) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+// One file under two spellings: the same place, or (both there) one inode.
+bool same_file(const std::string& a, const std::string& b) {
+  if (place_of(a) == place_of(b)) return true;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The null device keeps nothing, so what one option writes there cannot
+// spoil what another does.
+bool discards(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+         minor(st.st_rdev) == 3;
+}
+
+// A file option that names what another file option or a port names, or
+// that writes to standard output while the screen is there.
+bool file_taken_twice(const Options& options, std::string& error) {
+  for (auto f = std::begin(kValueOptions); f != std::end(kValueOptions); ++f) {
+    const std::string& path = options.*(f->value);
+    if (f->use == ValueOption::NoFile || path.empty()) continue;
+    const std::string name(f->name);
+    if (path == "-" && f->use == ValueOption::Writes && !options.headless) {
+      error = "'" + name + " -' writes to standard output, which needs --headless";
+      return true;
+    }
+    for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
+      const std::string& other = options.*(g->value);
+      if (g->use == ValueOption::NoFile || other.empty() || !same_file(path, other)) continue;
+      if (f->use == ValueOption::Writes && g->use == ValueOption::Writes && discards(path))
+        continue;
+      error = name + " and " + std::string(g->name) + " name the same file ('" + path + "' and '" +
+              other + "')";
+      return true;
+    }
+    for (int com = 1; com <= 4; ++com) {
+      const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
+      const bool path_port =
+          w.kind == Kind::Device || w.kind == Kind::Pty || w.kind == Kind::Replay;
+      if (!path_port || !same_file(w.path, path)) continue;
+      // A capture played back is read once, at the start: a file this run
+      // writes would be emptied first.
+      error = w.kind == Kind::Replay && f->use == ValueOption::Writes
+                  ? com_name(com) + " plays back '" + w.path + "', which " + name + " writes"
+                  : com_name(com) + " and " + name + " name the same path ('" + spelled(w) +
+                        "' and '" + path + "')";
+      return true;
+    }
+  }
+  return false;
+}
+
+// A port option: --comN VALUE or --comN=VALUE.
+int port_option(std::string_view arg) {
+  if (arg.size() < 6 || arg.substr(0, 5) != "--com" || arg[5] < '1' || arg[5] > '4') return 0;
+  if (arg.size() > 6 && arg[6] != '=') return 0;
+  return arg[5] - '0';
+}
+
+// The two ports lead to the same place: one path (however it is written) or
+// one device (under two names). `error` names both ports.
+bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
+                std::string& error) {
+  // A simulated device has a line of its own on every port; a capture may
+  // be played on two.
+  if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim ||
+      (a.kind == Kind::Replay && b.kind == Kind::Replay)) {
+    return false;
+  }
+  const std::string both = com_name(com_a) + " and " + com_name(com_b);
+  // A server's port takes one connection.
+  if (networked(a.kind) || networked(b.kind)) {
+    if (!networked(a.kind) || !networked(b.kind) || a.path != b.path) return false;
+    error = a.kind == b.kind ? both + " both use " + spelled(a)
+                             : both + " both connect to " + a.path + " ('" + spelled(a) +
+                                   "' and '" + spelled(b) + "')";
+    return true;
+  }
+  if (place_of(a.path) == place_of(b.path)) {
+    error = a.path == b.path && a.kind == b.kind
+                ? both + " both use " + spelled(a)
+                : both + " name the same path ('" + spelled(a) + "' and '" + spelled(b) + "')";
+    return true;
+  }
+  if (a.kind == Kind::Device && b.kind == Kind::Device) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.path.c_str(), &sa) == 0 && ::stat(b.path.c_str(), &sb) == 0 &&
+        S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) {
+      error = both + " are one device ('" + a.path + "' and '" + b.path + "')";
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
+  options = {};
+  std::array<bool, 4> given{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (arg == "--headless") {
+      options.headless = true;
+      continue;
+    }
+    if (arg == "--version" || arg == "--list-ports") {
+      (arg == "--version" ? options.version : options.list_ports) = true;
+      continue;
+    }
+    if (const ValueOption* option = value_option(arg)) {
+      const std::size_t eq = arg.find('=');
+      std::string name = eq == std::string_view::npos ? "" : std::string(arg.substr(eq + 1));
+      if (eq == std::string_view::npos && i + 1 < argc) name = argv[++i];
+      if (name.empty()) {
+        error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
+        return false;
+      }
+      options.*(option->value) = std::move(name);
+      continue;
+    }
+    const int com = port_option(arg);
+    if (com == 0) {
+      error = "unknown option " + echoed(arg);
+      return false;
+    }
+    std::string_view value;
+    if (arg.size() > 6) {
+      value = arg.substr(7);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      error = "option " + echoed(arg) + " needs " + std::string(kPortWords);
+      return false;
+    }
+    const auto index = static_cast<std::size_t>(com - 1);
+    PortWiring wiring;
+    if (!parse_port(value, wiring)) {
+      error = "option '--com" + std::to_string(com) + "': " + echoed(value) + " is not " +
+              std::string(kPortWords);
+      return false;
+    }
+    if (wiring.kind == Kind::Sim) {
+      const auto words = words_of(wiring.path);
+      const auto known = [&](std::string_view f) { return !words.empty() && words[0] == f; };
+      if (std::none_of(std::begin(kSimFamilies), std::end(kSimFamilies), known)) {
+        error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
+                " names no simulated device (garno, tolv500, tolv600, mirax or kav)";
+        return false;
+      }
+    }
+    std::string host, port;
+    if (networked(wiring.kind) && !split_address(wiring.path, host, port)) {
+      error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
+              " needs HOST:PORT with a port number from 1 to 65535";
+      return false;
+    }
+    if (given[index]) {
+      error = com_name(com) + " is given twice (" + echoed(spelled(options.com[index])) + " and " +
+              echoed(spelled(wiring)) + ")";
+      return false;
+    }
+    given[index] = true;
+    options.com[index] = std::move(wiring);
+  }
+  if (options.journal_format != "text" && options.journal_format != "jsonl") {
+    error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
+    return false;
+  }
+  if (!options.report.empty() && options.plan.empty()) {
+    error = "option '--report' needs a plan (--plan FILE)";
+    return false;
+  }
+  for (int a = 1; a <= 4; ++a) {
+    for (int b = a + 1; b <= 4; ++b) {
+      if (same_place(a, options.com[static_cast<std::size_t>(a - 1)], b,
+                     options.com[static_cast<std::size_t>(b - 1)], error)) {
+        return false;
+      }
+    }
+  }
+  return !file_taken_twice(options, error);
+}
+
+std::string usage_text() {
+  return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
+         "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
+         "                  [--journal-format text|jsonl] [--headless]\n"
+         "                  [--plan FILE [--report FILE]]\n"
+         "       pruefplatz --list-ports | --version | --help\n"
+         "\n"
+         "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
+         "starts; the menu can switch to another COM port. Each option says what\n"
+         "the cable of that port leads to (each port at most once, and no two\n"
+         "ports to the same device or path):\n"
+         "\n"
+         "  DEVICE      a serial device, e.g. /dev/ttyUSB0 or /dev/ttyS1. It is\n"
+         "              opened exclusively, in raw mode, with the rate, character\n"
+         "              format and DTR/RTS the program sets on its UART. A\n"
+         "              terminal that a process uses (a login, a shell, a\n"
+         "              terminal window) is never taken.\n"
+         "  pty:PATH    a pseudo-terminal; PATH becomes a symbolic link to its\n"
+         "              slave for another program to open. An old link there\n"
+         "              (dangling, or to a pseudo-terminal) is replaced; anything\n"
+         "              else is refused. The link is removed at the end. Bytes\n"
+         "              sent while nobody reads are lost.\n"
+         "  sim:FAMILY  a simulated device: the station starts pruefplatz-sim\n"
+         "              FAMILY on a pseudo-terminal of its own and ends it at the\n"
+         "              end. FAMILY is garno, tolv500, tolv600, mirax or kav, and\n"
+         "              may be followed by the simulator's options, e.g.\n"
+         "              'sim:garno --terminal 10' or 'sim:kav --bad-check 3'. A\n"
+         "              device that ends leaves the line silent.\n"
+         "  rfc2217:HOST:PORT\n"
+         "              a serial device server's port over Telnet with\n"
+         "              COM-PORT-CONTROL (RFC 2217): the rate, character format\n"
+         "              and DTR/RTS go to the server's port as on a device.\n"
+         "  tcp:HOST:PORT\n"
+         "              a server's port as a raw byte stream: nothing is set\n"
+         "              remotely, the server's own settings apply.\n"
+         "              With ser2net, for example, a line in its ser2net.yaml\n"
+         "              accepter: telnet(rfc2217),tcp,7000 (or tcp,7001 for raw)\n"
+         "              with connector: serialdev,/dev/ttyUSB0,9600n82,local\n"
+         "              serves --com2 rfc2217:HOST:7000 (or tcp:HOST:7001). A\n"
+         "              server that cannot be reached stops the program; a\n"
+         "              connection lost later leaves the line silent and is made\n"
+         "              again about once a second, the settings sent again.\n"
+         "  replay:FILE a line capture (--capture, the station's or the\n"
+         "              simulator's) played back: what the station received\n"
+         "              (the device sent, in the simulator's) arrives again at\n"
+         "              its pace, what the station sends goes nowhere;\n"
+         "              answers to the station's own requests wait\n"
+         "              until it has sent them. A file that is not a capture is\n"
+         "              refused. With --headless the program ends a second\n"
+         "              after the capture's end.\n"
+         "  none        no cable (the default for every port not named).\n"
+         "\n"
+         "If a device cannot be opened the program stops before it takes over the\n"
+         "screen and says why; \"port busy\" means another program holds the\n"
+         "device. A device that disappears while the station runs (an adapter\n"
+         "pulled out) leaves the line silent; the station tries to open it\n"
+         "again about once a second and, once it is back (a serial device, or a\n"
+         "pseudo-terminal that is nobody's terminal), goes on using it with the\n"
+         "current settings.\n"
+         "\n"
+         "The screen needs a terminal of at least 80 x 50 characters.\n"
+         "\n"
+         "  --sim-log FILE  what the simulated devices print (a line per message),\n"
+         "                  which otherwise goes nowhere\n"
+         "  --capture FILE  every byte of every line, both directions, as text: a\n"
+         "                  line per run of bytes in one direction, with the\n"
+         "                  milliseconds since the start, RX or TX, hex and text\n"
+         "  --journal FILE  a line per event, with the milliseconds since the\n"
+         "                  start: each line the message window shows, each\n"
+         "                  exchange and its result, records sent and received,\n"
+         "                  port and line changes; '-' is standard output\n"
+         "                  (with --headless)\n"
+         "  --journal-format text|jsonl\n"
+         "                  the journal as text (the default) or as JSON Lines\n"
+         "  --headless      no terminal: the screen is kept but not drawn, and\n"
+         "                  keys come only from what drives the station; it\n"
+         "                  ends on SIGTERM or SIGINT, or a second after the\n"
+         "                  captures played back (replay:) are through\n"
+         "  --list-ports    list the serial devices of this machine\n"
+         "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
+         "                  a line per step, exit status 0 all passed, 1 a step\n"
+         "                  failed or the run was ended, 2 the plan cannot run\n"
+         "  --report FILE   the plan's steps as JUnit XML\n"
+         "  --version       show the version\n"
+         "  -h, --help      show this text\n";
+}
+
+std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error,
+                                       const std::string& sim_log) {
+  error.clear();
+  std::string why;
+  std::unique_ptr<LineBackend> line;
+  switch (wiring.kind) {
+    case Kind::None:
+      return nullptr;
+    case Kind::Device:
+      line = TtyLine::open(wiring.path, why);
+      break;
+    case Kind::Pty:
+      line = PtyLine::open(wiring.path, why);
+      break;
+    case Kind::Sim:
+      if (const std::string program = find_simulator(why); !program.empty()) {
+        line = SimLine::open(program, words_of(wiring.path), sim_log, why);
+      }
+      break;
+    case Kind::Replay:
+      line = ReplayLine::open(wiring.path, com_name(com), why);
+      break;
+    case Kind::Rfc2217:
+    case Kind::Tcp: {
+      std::string host, port;
+      if (!split_address(wiring.path, host, port)) {
+        why = "needs HOST:PORT";
+        break;
+      }
+      line = NetLine::open(
+          wiring.kind == Kind::Tcp ? NetLine::Protocol::Raw : NetLine::Protocol::ComPort, host,
+          port, why);
+      break;
+    }
+  }
+  if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;
+  if (line) line->set_port(com);
+  return line;
+}
+
+std::string spelled(const PortWiring& w) {
+  switch (w.kind) {
+    case Kind::None:
+      return "none";
+    case Kind::Pty:
+      return "pty:" + w.path;
+    case Kind::Sim:
+      return "sim:" + w.path;
+    case Kind::Rfc2217:
+      return "rfc2217:" + w.path;
+    case Kind::Tcp:
+      return "tcp:" + w.path;
+    case Kind::Replay:
+      return "replay:" + w.path;
+    case Kind::Device:
+      break;
+  }
+  return w.path;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,289 @@
+#include "plan/fault_line.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/events.h"
+
+namespace platform::host {
+namespace {
+
+constexpr std::uint8_t kStx = 0x02, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kDle = 0x10, kNak = 0x15;
+
+struct Name {
+  FaultKind kind;
+  std::string_view name;
+};
+constexpr Name kNames[] = {
+    {FaultKind::kBadCheck, "bad-check"},
+    {FaultKind::kNakBid, "nak-bid"},
+    {FaultKind::kIgnoreBid, "ignore-bid"},
+    {FaultKind::kWithholdAck, "withhold-ack"},
+    {FaultKind::kLate, "late"},
+    {FaultKind::kDrop, "drop"},
+    {FaultKind::kChange, "change"},
+    {FaultKind::kBreak, "break"},
+};
+
+std::string hex(std::uint8_t byte) {
+  char b[4];
+  std::snprintf(b, sizeof b, "%02X", byte);
+  return b;
+}
+
+}  // namespace
+
+bool fault_kind(std::string_view name, FaultKind& kind) {
+  for (const Name& n : kNames) {
+    if (n.name == name) {
+      kind = n.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view fault_name(FaultKind kind) {
+  for (const Name& n : kNames) {
+    if (n.kind == kind) return n.name;
+  }
+  return "?";
+}
+
+std::string fault_names() {
+  std::string all;
+  for (const Name& n : kNames) {
+    if (!all.empty()) all += ", ";
+    all += n.name;
+  }
+  return all;
+}
+
+std::int64_t FaultLine::steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void FaultLine::arm(const Fault& fault) {
+  const int count = fault.count < 1 ? 1 : fault.count;
+  switch (fault.kind) {
+    case FaultKind::kBreak:
+      for (int i = 0; i < count; ++i) send_break(fault.ms > 0 ? fault.ms : 250);
+      return;
+    case FaultKind::kLate:
+      late_ms_ = fault.ms < 0 ? 0 : fault.ms;
+      break;
+    case FaultKind::kDrop:
+      drop_at_ = fault.at < 1 ? 1 : fault.at;
+      break;
+    case FaultKind::kChange:
+      change_at_ = fault.at < 1 ? 1 : fault.at;
+      break;
+    default:
+      break;
+  }
+  pending_[static_cast<int>(fault.kind)] += count;
+}
+
+bool FaultLine::armed() const {
+  for (int p : pending_) {
+    if (p > 0) return true;
+  }
+  return !held_.empty();
+}
+
+bool FaultLine::take(FaultKind kind) {
+  int& p = pending_[static_cast<int>(kind)];
+  if (p <= 0) return false;
+  --p;
+  return true;
+}
+
+void FaultLine::made(std::string_view what) {
+  events::Event e;
+  e.kind = events::Kind::kFault;
+  e.port = com_;
+  e.text = what;
+  events::report(e);
+}
+
+bool FaultLine::receive(std::uint8_t& byte) {
+  if (!LineWrapper::receive(byte)) return false;
+  const std::int64_t now = now_();
+  if (end_at_ >= 0) {
+    timing_.answer_ms = static_cast<double>(now - end_at_) / 1e6;
+    end_at_ = -1;
+  }
+  if (rx_dle_) {
+    if (byte == '0' && bid_at_ >= 0) {
+      timing_.bid_ms = static_cast<double>(now - bid_at_) / 1e6;
+      bid_at_ = -1;
+    } else if (byte == '1' && check_at_ >= 0) {
+      timing_.ack_ms = static_cast<double>(now - check_at_) / 1e6;
+      check_at_ = -1;
+    }
+  }
+  rx_dle_ = byte == kDle;
+  if (byte == kEnq) rx_exchange_ = true;
+  if (byte == kEot) rx_exchange_ = false;
+
+  switch (rx_) {
+    case Rx::kText:
+      if (byte == kEtx) rx_ = Rx::kCheck;
+      break;
+    case Rx::kCheck:
+      rx_ = Rx::kBlockDone;
+      break;
+    default:
+      if (byte == kEnq) {
+        rx_ = Rx::kBid;
+      } else if (byte == kStx && !lsv2_open_) {
+        rx_ = Rx::kText;
+      } else if (byte == kEot) {
+        rx_ = Rx::kOther;
+      }
+      break;
+  }
+  sent_since_rx_ = false;
+  late_now_ = false;
+  return true;
+}
+
+void FaultLine::transmit(std::uint8_t byte) {
+  if (swallow_next_) {
+    swallow_next_ = false;
+    return;
+  }
+  const std::int64_t now = now_();
+
+  // The station's answer to the device's bid or block.
+  if (byte == kDle && rx_ == Rx::kBid) {
+    rx_ = Rx::kOther;
+    if (take(FaultKind::kNakBid)) {
+      swallow_next_ = true;
+      made("bid answered NAK instead of DLE 0");
+      send(kNak);
+      return;
+    }
+    if (take(FaultKind::kIgnoreBid)) {
+      swallow_next_ = true;
+      made("bid left unanswered (DLE 0 not sent)");
+      return;
+    }
+  } else if (byte == kDle && rx_ == Rx::kBlockDone) {
+    rx_ = Rx::kOther;
+    if (take(FaultKind::kWithholdAck)) {
+      swallow_next_ = true;
+      made("acknowledgement withheld (DLE 1 not sent)");
+      return;
+    }
+  }
+
+  // The station's own exchange. The check character comes first: it may
+  // be any byte, an ENQ too.
+  if (tx_check_next_) {
+    tx_check_next_ = false;
+    check_at_ = now;
+    if (take(FaultKind::kBadCheck)) {
+      const auto wrong = static_cast<std::uint8_t>(byte ^ 0x01);
+      made("check character " + hex(byte) + " sent as " + hex(wrong));
+      byte = wrong;
+    }
+  } else if (byte == kEnq) {
+    timing_ = {};
+    bid_at_ = now;
+    lsv2_open_ = true;
+    tx_in_block_ = false;
+  } else if (byte == kStx && lsv2_open_) {
+    tx_in_block_ = true;
+  } else if (byte == kEtx && tx_in_block_) {
+    tx_in_block_ = false;
+    tx_check_next_ = true;
+  } else if (byte == kEot && lsv2_open_) {
+    lsv2_open_ = false;
+    end_at_ = now;
+  } else if (!lsv2_open_ && !rx_exchange_) {
+    end_at_ = now;  // a record: its answer is timed from its last byte
+  }
+
+  if (drop_at_ > 0 && --drop_at_ == 0) {
+    take(FaultKind::kDrop);
+    if (pending_[static_cast<int>(FaultKind::kDrop)] > 0) drop_at_ = 1;
+    made("byte " + hex(byte) + " dropped");
+    return;
+  }
+  if (change_at_ > 0 && --change_at_ == 0) {
+    take(FaultKind::kChange);
+    if (pending_[static_cast<int>(FaultKind::kChange)] > 0) change_at_ = 1;
+    const auto other = static_cast<std::uint8_t>(byte ^ 0x01);
+    made("byte " + hex(byte) + " sent as " + hex(other));
+    byte = other;
+  }
+  if (!sent_since_rx_ && take(FaultKind::kLate)) {
+    late_now_ = true;
+    made("answer held back " + std::to_string(late_ms_) + " ms");
+  }
+  sent_since_rx_ = true;
+  send(byte);
+}
+
+FaultLine::~FaultLine() {
+  if (break_until_ >= 0) LineWrapper::set_break(false);
+}
+
+void FaultLine::send(std::uint8_t byte) {
+  if (late_now_ || !held_.empty() || break_until_ >= 0) {
+    std::int64_t due = now_() + (late_now_ ? std::int64_t(late_ms_) * 1'000'000 : 0);
+    if (break_until_ > due) due = break_until_;
+    if (!held_.empty() && held_.back().due > due) due = held_.back().due;
+    held_.push_back({byte, due});
+    return;
+  }
+  LineWrapper::transmit(byte);
+}
+
+void FaultLine::release(std::int64_t now) {
+  if (break_until_ >= 0 && now >= break_until_) {
+    LineWrapper::set_break(false);
+    break_until_ = -1;
+  }
+  while (!held_.empty() && held_.front().due <= now) {
+    LineWrapper::transmit(held_.front().byte);
+    held_.pop_front();
+  }
+}
+
+void FaultLine::send_break(int ms) {
+  made("break " + std::to_string(ms) + " ms");
+  if (break_until_ < 0 && LineWrapper::set_break(true)) {
+    break_until_ = now_() + std::int64_t(ms) * 1'000'000;
+    return;
+  }
+  // A pseudo-terminal has no break; a raw line reads one as a NUL byte.
+  send(0x00);
+}
+
+void FaultLine::flush() {
+  if (!held_.empty() || break_until_ >= 0) release(now_());
+  LineWrapper::flush();
+}
+
+int FaultLine::service() {
+  int wanted = LineWrapper::service();
+  if (!held_.empty() || break_until_ >= 0) {
+    const std::int64_t now = now_();
+    release(now);
+    LineWrapper::flush();
+    const std::int64_t next = break_until_ >= 0 ? break_until_
+                              : held_.empty()   ? -1
+                                                : held_.front().due;
+    if (next >= 0) {
+      const auto ms = static_cast<int>((next - now + 999'999) / 1'000'000);
+      if (wanted < 0 || ms < wanted) wanted = ms;
+    }
+  }
+  return wanted;
+}
+
+}  // namespace platform::host

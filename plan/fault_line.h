@@ -1,0 +1,103 @@
+// A line that makes faults on the station's side on purpose, armed from
+// outside (a test plan): a wrong block check, a bid answered with NAK or
+// not at all, a withheld acknowledgement, a late answer, a byte dropped or
+// changed, a break. The protocol code above never knows; every fault made
+// is reported as an event. The line also times the last exchange.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/line_wrapper.h"
+
+namespace platform::host {
+
+enum class FaultKind : std::uint8_t {
+  kBadCheck,     // the check character of the station's next block is changed
+  kNakBid,       // the device's next bid is answered NAK instead of DLE '0'
+  kIgnoreBid,    // the device's next bid gets no answer
+  kWithholdAck,  // no DLE '1' after the device's next block
+  kLate,         // the station's next answer goes out `ms` later
+  kDrop,         // the `at`-th byte the station sends from now is lost
+  kChange,       // the `at`-th byte the station sends from now is changed
+  kBreak,        // a break of `ms` (250 if 0), at once
+};
+
+struct Fault {
+  FaultKind kind = FaultKind::kBadCheck;
+  int count = 1;  // how many times, one after the other
+  int ms = 0;     // kLate
+  int at = 1;     // kDrop, kChange: 1 is the next byte
+};
+
+// Names as a plan writes them: "bad-check", "nak-bid", ...; false if unknown.
+bool fault_kind(std::string_view name, FaultKind& kind);
+std::string_view fault_name(FaultKind kind);
+std::string fault_names();  // all of them, for a message
+
+// Milliseconds of the last exchange as the line saw them; -1 where it did
+// not happen.
+struct LineTiming {
+  double bid_ms = -1;     // the station's ENQ to the device's DLE '0'
+  double ack_ms = -1;     // the station's check character to the device's DLE '1'
+  double answer_ms = -1;  // the end of the station's message to the device's answer
+};
+
+class FaultLine : public LineWrapper {
+ public:
+  using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
+  static std::int64_t steady_ns();
+
+  FaultLine(std::unique_ptr<LineBackend> inner, int com, Clock now = steady_ns)
+      : LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
+  ~FaultLine() override;
+  FaultLine(const FaultLine&) = delete;
+  FaultLine& operator=(const FaultLine&) = delete;
+
+  void arm(const Fault& fault);
+  bool armed() const;
+  const LineTiming& timing() const { return timing_; }
+
+  bool receive(std::uint8_t& byte) override;
+  void transmit(std::uint8_t byte) override;
+  void flush() override;
+  int service() override;
+
+ private:
+  struct Held {
+    std::uint8_t byte;
+    std::int64_t due;
+  };
+  void made(std::string_view what);
+  void send(std::uint8_t byte);  // through the late queue, if one holds bytes
+  void release(std::int64_t now);
+  bool take(FaultKind kind);
+  void send_break(int ms);
+
+  int com_;
+  Clock now_;
+  int pending_[8] = {};  // armed count per kind
+  int late_ms_ = 0;
+  int drop_at_ = 0, change_at_ = 0;  // bytes to go; 0: not armed
+
+  // What the device did last, to know what the station's bytes answer.
+  enum class Rx : std::uint8_t { kOther, kBid, kText, kCheck, kBlockDone } rx_ = Rx::kOther;
+  bool swallow_next_ = false;  // the '0' or '1' after a DLE that was dropped
+  bool tx_in_block_ = false, tx_check_next_ = false;
+  bool late_now_ = false;  // this answer is being held back
+  bool sent_since_rx_ = false;
+  std::deque<Held> held_;
+  std::int64_t break_until_ = -1;  // the line is held at space until then
+
+  // Timing.
+  std::int64_t bid_at_ = -1, check_at_ = -1, end_at_ = -1;
+  bool rx_dle_ = false;
+  bool rx_exchange_ = false;  // the device bid and has not sent EOT yet
+  bool lsv2_open_ = false;    // the station bid and has not sent EOT yet
+  LineTiming timing_;
+};
+
+}  // namespace platform::host

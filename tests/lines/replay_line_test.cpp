@@ -1,0 +1,149 @@
+// A capture played back: the other side's runs at their recorded distances,
+// answers to the station only once it has sent what they answered.
+#include "lines/replay_line.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/host_line.h"
+
+namespace platform::host {
+namespace {
+
+class Replay : public ::testing::Test {
+ protected:
+  std::unique_ptr<ReplayLine> open(const std::string& text, const std::string& label = "COM2") {
+    const std::string path = dir_ / "capture.txt";
+    std::ofstream(path) << "# line capture\n" << text;
+    std::string error;
+    auto line = ReplayLine::open(path, label, error, [this] { return now_; });
+    EXPECT_TRUE(line) << error;
+    return line;
+  }
+  // What the line holds now, taken out.
+  static std::string take(ReplayLine& line) {
+    std::string got;
+    std::uint8_t b = 0;
+    while (line.receive(b)) got += static_cast<char>(b);
+    return got;
+  }
+  // The line serviced at `at`: what arrived, and when it next wants service.
+  std::string at(ReplayLine& line, std::int64_t at, int* next = nullptr) {
+    now_ = at;
+    const int n = line.service();
+    if (next) *next = n;
+    return take(line);
+  }
+
+  fdtest::TempDir dir_;
+  std::int64_t now_ = 10'000;
+};
+
+TEST_F(Replay, TheOtherSidesRunsKeepTheirDistances) {
+  auto line = open(
+      "  500 COM2 RX 05  |.|\n"
+      "  550 COM2 RX 41 42  |AB|\n"
+      " 1550 COM2 RX 43  |C|\n");
+  ASSERT_TRUE(line);
+  int next = 0;
+  EXPECT_EQ(at(*line, 10'000, &next), "\x05") << "the first run at once";
+  EXPECT_EQ(next, 0) << "taken before the machine waits";
+  EXPECT_EQ(at(*line, 10'000, &next), "");
+  EXPECT_EQ(next, 50);
+  EXPECT_EQ(at(*line, 10'049), "");
+  EXPECT_EQ(at(*line, 10'070), "AB");
+  // Late service does not push the rest back.
+  EXPECT_EQ(at(*line, 11'049, &next), "");
+  EXPECT_EQ(next, 1);
+  EXPECT_FALSE(line->finished());
+  EXPECT_EQ(at(*line, 11'050, &next), "C");
+  EXPECT_TRUE(line->finished());
+  EXPECT_EQ(at(*line, 20'000, &next), "");
+  EXPECT_EQ(next, -1) << "silent at the end";
+}
+
+TEST_F(Replay, AnswersWaitUntilTheStationHasSentWhatTheyAnswered) {
+  auto line = open(
+      "  100 COM2 TX 05  |.|\n"
+      "  101 COM2 RX 10 30  |.0|\n"
+      "  102 COM2 TX 02 30 03 33  |.0.3|\n"
+      "  110 COM2 RX 10 31  |.1|\n"
+      "  111 COM2 TX 04  |.|\n"
+      "  300 COM2 RX 05  |.|\n");
+  ASSERT_TRUE(line);
+  int next = 0;
+  EXPECT_EQ(at(*line, 10'000, &next), "");
+  EXPECT_EQ(next, -1);
+  EXPECT_TRUE(line->waiting_for_station());
+  EXPECT_EQ(at(*line, 60'000), "") << "however long the station takes";
+
+  now_ = 60'000;
+  line->transmit(0x05);  // sent nowhere, but counted
+  EXPECT_FALSE(line->waiting_for_station());
+  EXPECT_EQ(at(*line, 60'000, &next), "");
+  EXPECT_EQ(next, 1);
+  EXPECT_EQ(at(*line, 60'001),
+            "\x10"
+            "0");
+  // Three of the block's four bytes are not enough.
+  for (int i = 0; i < 3; ++i) line->transmit(0x30);
+  EXPECT_EQ(at(*line, 61'000), "");
+  now_ = 61'000;
+  line->transmit(0x33);
+  EXPECT_EQ(at(*line, 61'008),
+            "\x10"
+            "1");
+  now_ = 61'010;
+  line->transmit(0x04);
+  // The other side's next run follows the station's last byte at its distance.
+  EXPECT_EQ(at(*line, 61'198), "");
+  EXPECT_EQ(at(*line, 61'199), "\x05");
+  EXPECT_TRUE(line->finished());
+}
+
+TEST_F(Replay, OnlyThePortsOwnRunsWhereTheCaptureHasSeveral) {
+  const std::string two =
+      "  100 COM1 RX 31  |1|\n"
+      "  100 COM2 RX 32  |2|\n"
+      "  100 COM1 RX 33  |3|\n";
+  struct Case {
+    const char* label;
+    const char* arrives;
+  };
+  for (const Case& c : {Case{"COM1", "13"}, Case{"COM2", "2"}, Case{"COM4", "123"}}) {
+    auto line = open(two, c.label);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(at(*line, 10'000), c.arrives) << c.label;
+  }
+}
+
+TEST_F(Replay, TheSimulatorsCaptureIsTakenAtTheDevicesEnd) {
+  // No port: what it sent arrives, what it received is the station's part.
+  auto line = open(
+      "  100 TX 05  |.|\n"
+      "  101 RX 10 30  |.0|\n"
+      "  102 TX 41  |A|\n");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(at(*line, 10'000), "\x05");
+  EXPECT_TRUE(line->waiting_for_station());
+  now_ = 10'000;
+  line->transmit(0x10);
+  line->transmit(0x30);
+  EXPECT_EQ(at(*line, 10'001), "A");
+  EXPECT_TRUE(line->finished());
+}
+
+TEST_F(Replay, AFileThatIsNotACaptureIsRefused) {
+  std::string error;
+  EXPECT_FALSE(ReplayLine::open(dir_ / "missing.txt", "COM2", error));
+  EXPECT_EQ(error, "cannot read the capture: No such file or directory");
+  const std::string path = dir_ / "journal.txt";
+  std::ofstream(path) << "       1  COM2  port             9600 baud 8N2\n";
+  EXPECT_FALSE(ReplayLine::open(path, "COM2", error));
+  EXPECT_EQ(error.rfind("line 1 is not a run of a capture", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace platform::host

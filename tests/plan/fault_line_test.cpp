@@ -1,0 +1,199 @@
+#include "plan/fault_line.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/events.h"
+#include "tests/support/bytes.h"
+
+namespace {
+
+namespace host = platform::host;
+using host::Fault;
+using host::FaultKind;
+using linebytes::block, linebytes::show, linebytes::kAck0, linebytes::kAck1, linebytes::kEnq,
+    linebytes::kEot;
+
+// The device's end: what the station's side put on the wire.
+class Wire : public platform::LineBackend {
+ public:
+  std::size_t queued() const override { return in.size(); }
+  bool receive(std::uint8_t& b) override {
+    if (in.empty()) return false;
+    b = static_cast<std::uint8_t>(in.front());
+    in.pop_front();
+    return true;
+  }
+  void transmit(std::uint8_t b) override { out.push_back(static_cast<char>(b)); }
+  bool set_break(bool on) override {
+    if (!can_break) return false;
+    out += on ? "<break>" : "</break>";
+    return true;
+  }
+  std::deque<char> in;
+  std::string out;
+  bool can_break = false;  // a serial device; a pseudo-terminal has no break
+};
+
+struct Faults : platform::events::Listener {
+  Faults() { platform::events::listen(this); }
+  ~Faults() override { platform::events::unlisten(this); }
+  void heard(const platform::events::Event& e) override {
+    if (e.kind == platform::events::Kind::kFault) made.emplace_back(e.text);
+  }
+  std::vector<std::string> made;
+};
+
+// One step of an exchange: the device sends `rx`, then the station sends `tx`.
+struct Turn {
+  std::string rx, tx;
+};
+
+class FaultLineTest : public ::testing::Test {
+ protected:
+  FaultLineTest() {
+    auto w = std::make_unique<Wire>();
+    wire = w.get();
+    line = std::make_unique<host::FaultLine>(std::move(w), 2, [this] { return now; });
+  }
+  void play(const std::vector<Turn>& turns) {
+    for (const Turn& t : turns) {
+      for (char c : t.rx) wire->in.push_back(c);
+      std::uint8_t b;
+      while (line->receive(b)) {
+      }
+      for (char c : t.tx) line->transmit(static_cast<std::uint8_t>(c));
+    }
+    line->flush();
+  }
+  std::int64_t now = 0;
+  Wire* wire = nullptr;
+  std::unique_ptr<host::FaultLine> line;
+  Faults faults;
+};
+
+// The station sends a block (its bid, the text, its EOT) and then takes one
+// from the device.
+const std::vector<Turn> kSendAndReceive = {{"", kEnq},    {kAck0, block("0018")}, {kAck1, kEot},
+                                           {kEnq, kAck0}, {block("12"), kAck1},   {kEot, ""}};
+
+TEST_F(FaultLineTest, EachFaultChangesWhatTheDeviceSeesAndIsReported) {
+  const std::string sent = block("0018");
+  std::string wrong_check = sent;
+  wrong_check.back() = static_cast<char>(wrong_check.back() ^ 0x01);
+  struct Case {
+    Fault fault;
+    std::string seen;  // what the device sees of kSendAndReceive
+    std::string made;
+  };
+  const Case cases[] = {
+      {{FaultKind::kBadCheck},
+       kEnq + wrong_check + kEot + kAck0 + kAck1,
+       "check character 0A sent as 0B"},
+      {{FaultKind::kNakBid},
+       kEnq + sent + kEot + "\x15" + kAck1,
+       "bid answered NAK instead of DLE 0"},
+      {{FaultKind::kIgnoreBid}, kEnq + sent + kEot + kAck1, "bid left unanswered (DLE 0 not sent)"},
+      {{FaultKind::kWithholdAck},
+       kEnq + sent + kEot + kAck0,
+       "acknowledgement withheld (DLE 1 not sent)"},
+      {{FaultKind::kDrop, 1, 0, 3},
+       kEnq +
+           "\x02"
+           "018\x03\x0A" +
+           kEot + kAck0 + kAck1,
+       "byte 30 dropped"},
+      {{FaultKind::kChange, 1, 0, 2},
+       kEnq +
+           "\x03"
+           "0018\x03\x0A" +
+           kEot + kAck0 + kAck1,
+       "byte 02 sent as 03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(host::fault_name(c.fault.kind)));
+    wire->out.clear();
+    faults.made.clear();
+    line->arm(c.fault);
+    play(kSendAndReceive);
+    EXPECT_EQ(show(wire->out), show(c.seen));
+    EXPECT_EQ(faults.made, std::vector<std::string>{c.made});
+    EXPECT_FALSE(line->armed());
+    // Made once: the same exchange again goes through whole.
+    wire->out.clear();
+    play(kSendAndReceive);
+    EXPECT_EQ(show(wire->out), show(kEnq + sent + kEot + kAck0 + kAck1));
+  }
+}
+
+TEST_F(FaultLineTest, ACountMakesTheFaultThatManyTimesOneAfterTheOther) {
+  line->arm({FaultKind::kBadCheck, 2});
+  for (int i = 0; i < 3; ++i) play(kSendAndReceive);
+  EXPECT_EQ(faults.made.size(), 2u);
+  EXPECT_EQ(static_cast<std::uint8_t>(wire->out.back()), 0x31);  // the third DLE 1 untouched
+}
+
+TEST_F(FaultLineTest, ABreakHoldsTheLineForItsTimeWhatIsSentMeanwhileWaits) {
+  wire->can_break = true;
+  line->arm({FaultKind::kBreak, 1, 100});
+  line->transmit('A');
+  now = 99'000'000;
+  EXPECT_EQ(line->service(), 1);
+  EXPECT_EQ(wire->out, "<break>");
+  now = 100'000'000;
+  line->service();
+  EXPECT_EQ(wire->out, "<break></break>A");
+  EXPECT_EQ(faults.made, std::vector<std::string>{"break 100 ms"});
+}
+
+TEST_F(FaultLineTest, WithoutABreakTheLineGetsTheNulARawLineReadsForOne) {
+  line->arm({FaultKind::kBreak});
+  EXPECT_EQ(show(wire->out), show(std::string(1, '\0')));
+  EXPECT_EQ(faults.made, std::vector<std::string>{"break 250 ms"});
+}
+
+TEST_F(FaultLineTest, ALateAnswerIsHeldUntilItsTimeAndServiceWakesForIt) {
+  line->arm({FaultKind::kLate, 1, 50});
+  play({{kEnq, kAck0}});
+  EXPECT_EQ(wire->out, "");
+  now = 49'000'000;
+  EXPECT_EQ(line->service(), 1);  // wants to be called again when due
+  EXPECT_EQ(wire->out, "");
+  now = 50'000'000;
+  line->service();
+  EXPECT_EQ(show(wire->out), show(kAck0));
+  EXPECT_EQ(faults.made, std::vector<std::string>{"answer held back 50 ms"});
+  // The next answer is on time.
+  play({{block("12"), kAck1}});
+  EXPECT_EQ(show(wire->out), show(kAck0 + kAck1));
+}
+
+TEST_F(FaultLineTest, TimesTheBidTheAcknowledgementAndTheAnswer) {
+  line->transmit(0x05);
+  now = 3'000'000;
+  play({{kAck0, block("0018")}});
+  now = 5'500'000;
+  play({{kAck1, kEot}});
+  now = 9'000'000;
+  play({{kEnq, ""}});
+  const host::LineTiming& t = line->timing();
+  EXPECT_DOUBLE_EQ(t.bid_ms, 3.0);
+  EXPECT_DOUBLE_EQ(t.ack_ms, 2.5);
+  EXPECT_DOUBLE_EQ(t.answer_ms, 3.5);
+}
+
+TEST(FaultNames, EveryKindHasTheNameAPlanUses) {
+  for (const char* name :
+       {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop", "change", "break"}) {
+    FaultKind k;
+    ASSERT_TRUE(host::fault_kind(name, k)) << name;
+    EXPECT_EQ(host::fault_name(k), name);
+  }
+  FaultKind k;
+  EXPECT_FALSE(host::fault_kind("wrong", k));
+}
+
+}  // namespace
