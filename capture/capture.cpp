@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace platform::capture {
+namespace capture {
 
 std::string format_run(std::int64_t ms, std::string_view label, Direction direction,
                        const std::vector<std::uint8_t>& bytes) {
@@ -152,4 +152,4 @@ void Capture::end_run() {
   open_run_ = false;
 }
 
-}  // namespace platform::capture
+}  // namespace capture

@@ -19,7 +19,7 @@
 
 #include "capture/file_writer.h"
 
-namespace platform::capture {
+namespace capture {
 
 enum class Direction { Received, Sent };
 
@@ -81,4 +81,4 @@ class Capture {
   std::vector<std::uint8_t> bytes_;
 };
 
-}  // namespace platform::capture
+}  // namespace capture

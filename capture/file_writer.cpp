@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace platform::capture {
+namespace capture {
 namespace {
 
 // write() hands the buffer on once this much has piled up, or once this
@@ -139,4 +139,4 @@ void FileWriter::note_dropped() {
   dropped_ = 0;
 }
 
-}  // namespace platform::capture
+}  // namespace capture

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::capture {
+namespace capture {
 
 class FileWriter {
   struct Key {
@@ -82,4 +82,4 @@ class FileWriter {
   std::int64_t last_flush_ms_;
 };
 
-}  // namespace platform::capture
+}  // namespace capture

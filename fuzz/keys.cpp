@@ -13,7 +13,7 @@ const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  platform::host::KeyDecoder keys;
+  host::KeyDecoder keys;
   std::size_t fed = 0, out = 0;
   auto drain = [&] {
     int code = 0;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   while (!in.empty()) {
     const std::uint8_t op = in.byte();
-    platform::host::KeyInput k;
+    host::KeyInput k;
     if (op < 0x40) {
       k = {true, static_cast<std::uint32_t>(KEY_MIN + in.byte() + (op & 1) * 256)};
     } else if (op < 0x60) {
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (keys.next(code)) {
         ++out;
         if (k.value >= 0x20 && k.value != 0x7F) {
-          FUZZ_CHECK(code == platform::host::unicode_to_cp437(static_cast<char32_t>(k.value)),
+          FUZZ_CHECK(code == platform::unicode_to_cp437(static_cast<char32_t>(k.value)),
                      "character " + std::to_string(k.value));
-          FUZZ_CHECK(platform::host::cp437_to_unicode(static_cast<std::uint8_t>(code)) ==
+          FUZZ_CHECK(platform::cp437_to_unicode(static_cast<std::uint8_t>(code)) ==
                          static_cast<char32_t>(k.value),
                      "not the character typed");
         }

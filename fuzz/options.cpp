@@ -13,14 +13,14 @@ const std::size_t fuzz::kLongestInput = 4096;  // the libFuzzer default
 
 namespace {
 
-using Kind = platform::host::PortWiring::Kind;
+using Kind = cli::PortWiring::Kind;
 
-using platform::host::spelled;
+using cli::spelled;
 
-bool parse(const std::vector<std::string>& words, platform::host::Options& o, std::string& e) {
+bool parse(const std::vector<std::string>& words, cli::Options& o, std::string& e) {
   std::vector<const char*> argv{"pruefplatz"};
   for (const std::string& w : words) argv.push_back(w.c_str());
-  return platform::host::parse_options(static_cast<int>(argv.size()), argv.data(), o, e);
+  return cli::parse_options(static_cast<int>(argv.size()), argv.data(), o, e);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  platform::host::Options o;
+  cli::Options o;
   std::string error;
   if (!parse(words, o, error)) {
     FUZZ_CHECK(!error.empty(), "refused without a reason");
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (o.help) again.push_back("--help");
-  platform::host::Options back;
+  cli::Options back;
   FUZZ_CHECK(parse(again, back, error), error);
   for (std::size_t i = 0; i < o.com.size(); ++i) {
     FUZZ_CHECK(back.com[i].kind == o.com[i].kind && back.com[i].path == o.com[i].path,

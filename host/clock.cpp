@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace platform::host {
+namespace host {
 
 long RealClock::seconds() { return static_cast<long>(std::time(nullptr)); }
 
@@ -26,4 +26,4 @@ std::int64_t read(clockid_t id) {
 std::int64_t RealClock::nanoseconds() { return read(CLOCK_MONOTONIC); }
 std::int64_t RealClock::coarse_nanoseconds() { return read(CLOCK_MONOTONIC_COARSE); }
 
-}  // namespace platform::host
+}  // namespace host

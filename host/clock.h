@@ -3,9 +3,9 @@
 #pragma once
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace host {
 
-class RealClock : public Clock {
+class RealClock : public platform::Clock {
  public:
   long seconds() override;
   int ms_to_next_second() override;
@@ -13,4 +13,4 @@ class RealClock : public Clock {
   std::int64_t coarse_nanoseconds() override;
 };
 
-}  // namespace platform::host
+}  // namespace host

@@ -8,10 +8,10 @@
 
 #include "host/signals.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
-constexpr int kMaxFds = WaitSet::kMax + 1;
+constexpr int kMaxFds = platform::WaitSet::kMax + 1;
 // An fd that only reports hang-up is left out for this long at most, so a
 // dead peer cannot turn the wait into a busy loop.
 constexpr std::int64_t kHangupPauseNs = 100'000'000;
@@ -32,7 +32,7 @@ int wait_once(pollfd* fds, int n, std::int64_t timeout_ns) {
 
 PollIdler::PollIdler() { ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0); }
 
-void PollIdler::idle(std::int64_t timeout_ns, WaitSet& set) {
+void PollIdler::idle(std::int64_t timeout_ns, platform::WaitSet& set) {
   pollfd fds[kMaxFds];
   int count = 0;
   for (int i = 0; i < set.count; ++i) fds[count++] = {set.fd[i], POLLIN, 0};
@@ -75,4 +75,4 @@ void PollIdler::idle(std::int64_t timeout_ns, WaitSet& set) {
   if (set.signalled) drain_signal_wake();
 }
 
-}  // namespace platform::host
+}  // namespace host

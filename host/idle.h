@@ -3,14 +3,14 @@
 #pragma once
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace host {
 
-class PollIdler : public Idler {
+class PollIdler : public platform::Idler {
  public:
   // Asks the kernel for timeouts to the microsecond: wire waits are a
   // character time long.
   PollIdler();
-  void idle(std::int64_t timeout_ns, WaitSet& set) override;
+  void idle(std::int64_t timeout_ns, platform::WaitSet& set) override;
 };
 
-}  // namespace platform::host
+}  // namespace host

@@ -4,7 +4,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
 constexpr int kExtended = 0x100;
@@ -97,7 +97,7 @@ void KeyDecoder::plain(const KeyInput& in) {
   } else if (ch >= 1 && ch < 0x20) {
     out_.push_back(static_cast<int>(ch));  // Tab and the Ctrl letters as on the PC
   } else if (ch >= 0x20) {
-    if (const int code = unicode_to_cp437(static_cast<char32_t>(ch)); code > 0) {
+    if (const int code = platform::unicode_to_cp437(static_cast<char32_t>(ch)); code > 0) {
       out_.push_back(code);
     }
   }
@@ -123,4 +123,4 @@ bool KeyDecoder::take_resize() {
   return r;
 }
 
-}  // namespace platform::host
+}  // namespace host

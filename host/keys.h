@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace platform::host {
+namespace host {
 
 // One result of get_wch: a curses key code (KEY_UP, ...) or a character.
 struct KeyInput {
@@ -33,4 +33,4 @@ class KeyDecoder {
 // Scan code of a letter or digit key (US positions), 0 for anything else.
 int alt_scan_code(std::uint32_t ch);
 
-}  // namespace platform::host
+}  // namespace host

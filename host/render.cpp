@@ -4,7 +4,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform::host {
+namespace host {
 
 int ansi_colour(int pc) {
   // PC: black blue green cyan red magenta brown grey
@@ -32,30 +32,30 @@ Renderer::Renderer(Surface& surface, bool sixteen_colours) : surface_(surface) {
   }
 }
 
-bool Renderer::draw(const Video& video) {
-  const int rows = std::clamp(video.rows, 1, kMaxRows);
+bool Renderer::draw(const platform::Video& video) {
+  const int rows = std::clamp(video.rows, 1, platform::kMaxRows);
   const int cursor_row = std::clamp(video.cursor_y, 1, rows) - 1;
-  const int cursor_col = std::clamp(video.cursor_x, 1, kColumns) - 1;
+  const int cursor_col = std::clamp(video.cursor_x, 1, platform::kColumns) - 1;
   const bool cursor_same =
       cursor_row == cursor_row_ && cursor_col == cursor_col_ && video.cursor == shape_;
   if (valid_ && video.generation == generation_ && rows == rows_ && cursor_same) return false;
 
   bool drawn = false;
-  static const Cell kBlank{};
-  static const std::array<Cell, kColumns> kBlankRow = [] {
-    std::array<Cell, kColumns> row;
+  static const platform::Cell kBlank{};
+  static const std::array<platform::Cell, platform::kColumns> kBlankRow = [] {
+    std::array<platform::Cell, platform::kColumns> row;
     row.fill(kBlank);
     return row;
   }();
-  for (int r = 0; r < kMaxRows; ++r) {
+  for (int r = 0; r < platform::kMaxRows; ++r) {
     // Most rows are as they were: a row compares as memory first.
-    const Cell* now = r < rows ? video.cells[r].data() : kBlankRow.data();
-    if (valid_ && same_cells(now, shadow_[r].data(), kColumns)) continue;
-    for (int c = 0; c < kColumns; ++c) {
-      const Cell& cell = r < rows ? video.cells[r][c] : kBlank;
-      Cell& old = shadow_[r][c];
+    const platform::Cell* now = r < rows ? video.cells[r].data() : kBlankRow.data();
+    if (valid_ && platform::same_cells(now, shadow_[r].data(), platform::kColumns)) continue;
+    for (int c = 0; c < platform::kColumns; ++c) {
+      const platform::Cell& cell = r < rows ? video.cells[r][c] : kBlank;
+      platform::Cell& old = shadow_[r][c];
       if (valid_ && old == cell) continue;
-      surface_.put(r, c, cp437_to_unicode(cell.ch), styles_[cell.attr]);
+      surface_.put(r, c, platform::cp437_to_unicode(cell.ch), styles_[cell.attr]);
       old = cell;
       drawn = true;
     }
@@ -74,4 +74,4 @@ bool Renderer::draw(const Video& video) {
   return drawn;
 }
 
-}  // namespace platform::host
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "platform/video.h"
 
-namespace platform::host {
+namespace host {
 
 // PC colour number 0..7 to the curses (ANSI) colour number: the two orders
 // differ in blue/red and cyan/brown.
@@ -27,7 +27,7 @@ class Surface {
  public:
   virtual ~Surface() = default;
   virtual void put(int row, int col, char32_t glyph, const CellStyle& style) = 0;
-  virtual void cursor(int row, int col, CursorShape shape) = 0;
+  virtual void cursor(int row, int col, platform::CursorShape shape) = 0;
   virtual void flush() = 0;  // the frame is complete
 };
 
@@ -39,17 +39,17 @@ class Renderer {
   void invalidate() { valid_ = false; }
   // Brings the surface up to date; returns false when nothing had changed.
   // Lines below the text mode's last one are drawn blank.
-  bool draw(const Video& video);
+  bool draw(const platform::Video& video);
 
  private:
   Surface& surface_;
   std::array<CellStyle, 256> styles_{};  // style_of every attribute
   bool valid_ = false;
-  std::array<std::array<Cell, kColumns>, kMaxRows> shadow_{};
+  std::array<std::array<platform::Cell, platform::kColumns>, platform::kMaxRows> shadow_{};
   std::uint64_t generation_ = 0;
   int rows_ = 0;
   int cursor_row_ = -1, cursor_col_ = -1;
-  CursorShape shape_ = CursorShape::Normal;
+  platform::CursorShape shape_ = platform::CursorShape::Normal;
 };
 
-}  // namespace platform::host
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
 // Fixed storage only: the crash handler may read it at any moment.
@@ -163,4 +163,4 @@ void restore_after_crash() {
   }
 }
 
-}  // namespace platform::host
+}  // namespace host

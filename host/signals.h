@@ -9,7 +9,7 @@
 #pragma once
 #include <termios.h>
 
-namespace platform::host {
+namespace host {
 
 void install_signal_handlers();
 // The first signal that asked the run to end, 0 if none came.
@@ -29,4 +29,4 @@ void forget_link(int slot);
 // The crash clean-up itself (async-signal-safe); also usable in tests.
 void restore_after_crash();
 
-}  // namespace platform::host
+}  // namespace host

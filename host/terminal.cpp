@@ -21,7 +21,7 @@
 
 #include "host/signals.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
 bool codeset_is_utf8() {
@@ -105,10 +105,12 @@ class Terminal::CursesSurface : public Surface {
     if (!styled_ || !(style == style_)) use_style(style);
     run_[static_cast<std::size_t>(run_len_++)] = cell_for(glyph);
   }
-  void cursor(int row, int col, CursorShape shape) override {
+  void cursor(int row, int col, platform::CursorShape shape) override {
     row_ = row;
     col_ = col;
-    const int visibility = shape == CursorShape::None ? 0 : shape == CursorShape::Solid ? 2 : 1;
+    const int visibility = shape == platform::CursorShape::None    ? 0
+                           : shape == platform::CursorShape::Solid ? 2
+                                                                   : 1;
     if (visibility != visibility_) {
       // Not every terminal knows the solid block; the normal cursor will do.
       if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
@@ -169,7 +171,7 @@ class Terminal::CursesSurface : public Surface {
   bool styled_ = false;
   attr_t attrs_ = A_NORMAL;
   short pair_ = 0;
-  std::array<cchar_t, kColumns> run_{};
+  std::array<cchar_t, platform::kColumns> run_{};
   int run_row_ = 0, run_col_ = 0, run_len_ = 0;
   struct Cached {
     std::uint32_t key = 0;
@@ -268,8 +270,8 @@ void Terminal::status_changed() {
 }
 
 bool Terminal::status_room() const {
-  return status_text_ && !too_small_ && LINES > kMaxRows && COLS >= kColumns &&
-         platform::video().rows == kMaxRows;
+  return status_text_ && !too_small_ && LINES > platform::kMaxRows && COLS >= platform::kColumns &&
+         platform::video().rows == platform::kMaxRows;
 }
 
 void Terminal::draw_status(bool erased) {
@@ -288,14 +290,14 @@ void Terminal::draw_status(bool erased) {
   if (n == static_cast<std::size_t>(-1)) return;
   row.resize(n);
   attrset(A_NORMAL);
-  mvaddnwstr(kMaxRows, 0, row.c_str(), COLS);
+  mvaddnwstr(platform::kMaxRows, 0, row.c_str(), COLS);
   clrtoeol();
   surface_->flush();  // back to the screen's cursor
 }
 
-void Terminal::present(const Video& video) {
+void Terminal::present(const platform::Video& video) {
   check_size();
-  if (LINES < video.rows || COLS < kColumns) {
+  if (LINES < video.rows || COLS < platform::kColumns) {
     if (!too_small_) {
       too_small_ = true;
       erase();
@@ -304,7 +306,7 @@ void Terminal::present(const Video& video) {
       wchar_t notice[160];
       std::swprintf(notice, 160,
                     L"Das Terminal ist zu klein: %d x %d Zeichen n\u00F6tig, jetzt %d x %d.",
-                    kColumns, video.rows, COLS, LINES);
+                    platform::kColumns, video.rows, COLS, LINES);
       int row = 0;
       for (const std::wstring& line : wrap_words(notice, COLS)) {
         if (row >= LINES) break;
@@ -339,4 +341,4 @@ bool Terminal::next_key(int& code) {
   return keys_.next(code);
 }
 
-}  // namespace platform::host
+}  // namespace host

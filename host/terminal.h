@@ -13,7 +13,7 @@
 #include "host/render.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace host {
 
 // Makes the character type UTF-8 whatever the environment says, so that
 // box drawing and umlauts come out right. Returns the locale now in force.
@@ -23,7 +23,7 @@ const char* use_utf8_locale();
 // (a word longer than a line is cut).
 std::vector<std::wstring> wrap_words(std::wstring_view text, int width);
 
-class Terminal : public Display, public KeySource {
+class Terminal : public platform::Display, public platform::KeySource {
  public:
   // Takes over the terminal on stdin/stdout; throws std::runtime_error when
   // there is none (no TERM, not a terminal).
@@ -32,7 +32,7 @@ class Terminal : public Display, public KeySource {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  void present(const Video& video) override;
+  void present(const platform::Video& video) override;
   // The row below the 80 x 50 screen, UTF-8, where the terminal has more
   // rows than the screen; at exactly 50 rows nothing is drawn. `text` is
   // asked for only where the row is drawn: after status_changed(), or once
@@ -62,4 +62,4 @@ class Terminal : public Display, public KeySource {
   int crash_slot_ = -1;
 };
 
-}  // namespace platform::host
+}  // namespace host

@@ -10,16 +10,16 @@
 #include "capture/capture.h"
 #include "platform/line_wrapper.h"
 
-namespace platform::host {
+namespace lines {
 
-class CaptureLine : public LineWrapper {
+class CaptureLine : public platform::LineWrapper {
  public:
   using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
   static std::int64_t steady_ms();
 
-  CaptureLine(std::unique_ptr<LineBackend> inner, std::shared_ptr<capture::Capture> capture,
-              std::string label, Clock now = steady_ms)
-      : LineWrapper(std::move(inner)),
+  CaptureLine(std::unique_ptr<platform::LineBackend> inner,
+              std::shared_ptr<capture::Capture> capture, std::string label, Clock now = steady_ms)
+      : platform::LineWrapper(std::move(inner)),
         capture_(std::move(capture)),
         label_(std::move(label)),
         now_(std::move(now)) {}
@@ -34,4 +34,4 @@ class CaptureLine : public LineWrapper {
   Clock now_;
 };
 
-}  // namespace platform::host
+}  // namespace lines

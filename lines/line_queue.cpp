@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform::host {
+namespace lines {
 
 LineQueue::Read LineQueue::fill(int fd) {
   if (pos_ != len_) return Read::Data;
@@ -34,4 +34,4 @@ LineQueue::Read LineQueue::read_more(int fd) {
   return Read::Nothing;
 }
 
-}  // namespace platform::host
+}  // namespace lines

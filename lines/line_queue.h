@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::host {
+namespace lines {
 
 class LineQueue {
  public:
@@ -31,4 +31,4 @@ class LineQueue {
   std::size_t pos_ = 0, len_ = 0;
 };
 
-}  // namespace platform::host
+}  // namespace lines

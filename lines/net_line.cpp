@@ -14,7 +14,7 @@
 
 #include "platform/events.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 using namespace std::chrono_literals;
@@ -172,7 +172,7 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
-  if (ever_up_) events::report(events::Kind::kLine, port(), name_, 0, "back");
+  if (ever_up_) platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "back");
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
@@ -187,7 +187,7 @@ void NetLine::up() {
 
 void NetLine::lost() {
   if (state_ == State::Up) {
-    events::report(events::Kind::kLine, port(), name_, 0, "lost");
+    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "lost");
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }
@@ -268,7 +268,7 @@ void NetLine::send_out() {
   out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
-void NetLine::configure(const LineFormat& format) {
+void NetLine::configure(const platform::LineFormat& format) {
   format_ = format;
   if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
   telnet_.set_format(format_, out_);
@@ -308,4 +308,4 @@ int NetLine::service() {
   return std::max(ms_until(next_try_), 1);
 }
 
-}  // namespace platform::host
+}  // namespace lines

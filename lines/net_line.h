@@ -16,9 +16,9 @@
 #include "lines/telnet.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace lines {
 
-class NetLine : public LineBackend {
+class NetLine : public platform::LineBackend {
   struct Key {
     explicit Key() = default;
   };
@@ -49,7 +49,7 @@ class NetLine : public LineBackend {
   // few KB, and is sent when it can. Lost while there is no connection.
   void transmit(std::uint8_t byte) override;
   void flush() override;
-  void configure(const LineFormat& format) override;
+  void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
   // Makes the connection again while it is lost, and sends what waits.
   int service() override;
@@ -87,7 +87,7 @@ class NetLine : public LineBackend {
   Clock::time_point give_up_{};
   int connect_poll_ms_ = 0;
   telnet::ComPortClient telnet_;
-  LineFormat format_{};
+  platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
   std::array<std::uint8_t, 4096> in_{};
   std::size_t pos_ = 0, len_ = 0;
@@ -95,4 +95,4 @@ class NetLine : public LineBackend {
   std::uint64_t dropped_ = 0;
 };
 
-}  // namespace platform::host
+}  // namespace lines

@@ -12,7 +12,7 @@
 #include "host/signals.h"
 #include "paths/open_checks.h"
 
-namespace platform::host {
+namespace lines {
 using paths::LinkPlace;
 
 std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& error) {
@@ -29,7 +29,7 @@ std::unique_ptr<PtyLine> PtyLine::open(const std::string& link, std::string& err
     return nullptr;
   }
   p->link_ = link;
-  p->link_slot_ = remember_link(link.c_str());
+  p->link_slot_ = host::remember_link(link.c_str());
   return p;
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<PtyLine> PtyLine::open_pair(std::string& error) {
 PtyLine::~PtyLine() {
   flush();
   if (!link_.empty()) {
-    forget_link(link_slot_);
+    host::forget_link(link_slot_);
     // Only our own link: someone may have put another one there meanwhile.
     char target[PATH_MAX];
     const ssize_t n = ::readlink(link_.c_str(), target, sizeof target - 1);
@@ -90,4 +90,4 @@ void PtyLine::flush() {
   out_len_ = 0;
 }
 
-}  // namespace platform::host
+}  // namespace lines

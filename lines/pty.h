@@ -10,9 +10,9 @@
 #include "lines/line_queue.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace lines {
 
-class PtyLine : public LineBackend {
+class PtyLine : public platform::LineBackend {
   struct Key {
     explicit Key() = default;
   };
@@ -56,4 +56,4 @@ class PtyLine : public LineBackend {
   std::size_t out_len_ = 0;
 };
 
-}  // namespace platform::host
+}  // namespace lines

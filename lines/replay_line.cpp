@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace platform::host {
+namespace lines {
 
 std::int64_t ReplayLine::steady_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -101,4 +101,4 @@ int ReplayLine::service() {
   return static_cast<int>(std::clamp<std::int64_t>(from + s.after_ms - now, 1, 60'000));
 }
 
-}  // namespace platform::host
+}  // namespace lines

@@ -18,9 +18,9 @@
 #include "capture/capture.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace lines {
 
-class ReplayLine : public LineBackend {
+class ReplayLine : public platform::LineBackend {
   struct Key {
     explicit Key() = default;
   };
@@ -66,4 +66,4 @@ class ReplayLine : public LineBackend {
   std::deque<std::uint8_t> queue_;
 };
 
-}  // namespace platform::host
+}  // namespace lines

@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "capture/file_writer.h"
-#include "platform/events.h"
-#include "lines/pty.h"
 #include "host/signals.h"
+#include "lines/pty.h"
+#include "platform/events.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 // How long a child has to end on SIGTERM before it is killed.
@@ -50,12 +50,12 @@ std::string read_until_closed(int fd, int limit_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           until - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0 || termination_signal()) return got;
-    pollfd p[2] = {{fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    if (left <= 0 || host::termination_signal()) return got;
+    pollfd p[2] = {{fd, POLLIN, 0}, {host::signal_wake_fd(), POLLIN, 0}};
     const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (ready == 0) return got;
     if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP)) == 0) {
-      drain_signal_wake();  // a signal; one that ends the run is seen above
+      host::drain_signal_wake();  // a signal; one that ends the run is seen above
       continue;
     }
     if (ready < 0) {
@@ -223,7 +223,7 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
     std::memcpy(&err, said.data() + 1, sizeof err);
     return fail("cannot start " + program + ": ", err);
   }
-  if (said.empty() && termination_signal()) {
+  if (said.empty() && host::termination_signal()) {
     error = "stopped by a signal while the simulator started";
   } else {
     error = said.empty() ? "pruefplatz-sim ended or hung before its line was ready" : said;
@@ -248,9 +248,10 @@ SimLine::~SimLine() {
 int SimLine::service() {
   if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
     child_ = -1;
-    events::report(events::Kind::kLine, port(), family_, 0, "simulated device ended");
+    platform::events::report(platform::events::Kind::kLine, port(), family_, 0,
+                             "simulated device ended");
   }
-  return LineWrapper::service();
+  return platform::LineWrapper::service();
 }
 
-}  // namespace platform::host
+}  // namespace lines

@@ -15,7 +15,7 @@
 
 #include "platform/line_wrapper.h"
 
-namespace platform::host {
+namespace lines {
 
 // Where pruefplatz-sim is looked for, in this order and each once: the
 // station's own directory, the install's bin directory, then each entry of
@@ -48,7 +48,7 @@ class SimLog {
   int fd_;
 };
 
-class SimLine : public LineWrapper {
+class SimLine : public platform::LineWrapper {
   struct Key {
     explicit Key() = default;
   };
@@ -61,8 +61,8 @@ class SimLine : public LineWrapper {
   static std::unique_ptr<SimLine> open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error);
-  SimLine(Key, std::unique_ptr<LineBackend> pty, pid_t child, std::string family)
-      : LineWrapper(std::move(pty)), child_(child), family_(std::move(family)) {}
+  SimLine(Key, std::unique_ptr<platform::LineBackend> pty, pid_t child, std::string family)
+      : platform::LineWrapper(std::move(pty)), child_(child), family_(std::move(family)) {}
   ~SimLine() override;  // ends the child and waits for it
   SimLine(const SimLine&) = delete;
   SimLine& operator=(const SimLine&) = delete;
@@ -77,4 +77,4 @@ class SimLine : public LineWrapper {
   std::string family_;
 };
 
-}  // namespace platform::host
+}  // namespace lines

@@ -1,6 +1,6 @@
 #include "lines/telnet.h"
 
-namespace platform::host::telnet {
+namespace lines::telnet {
 namespace {
 
 void put_verb(std::uint8_t verb, std::uint8_t option, Bytes& out) {
@@ -242,7 +242,7 @@ void ComPortClient::send_settings(Bytes& out) {
   sent_ = true;
 }
 
-void ComPortClient::set_format(const LineFormat& format, Bytes& out) {
+void ComPortClient::set_format(const platform::LineFormat& format, Bytes& out) {
   format_ = format;
   if (agreed() && sent_ && !(format_ == sent_format_)) send_format(out);
 }
@@ -257,4 +257,4 @@ void ComPortClient::set_modem(bool dtr, bool rts, Bytes& out) {
   sent_rts_ = rts_;
 }
 
-}  // namespace platform::host::telnet
+}  // namespace lines::telnet

@@ -9,7 +9,7 @@
 
 #include "platform/backends.h"
 
-namespace platform::host::telnet {
+namespace lines::telnet {
 
 inline constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253,
                               kDont = 254, kIac = 255;
@@ -50,7 +50,7 @@ class ComPortClient {
   // The settings wanted on the server's port. They are sent once the
   // server has agreed to COM-PORT-CONTROL, and again after every start();
   // afterwards only what changed.
-  void set_format(const LineFormat& format, Bytes& out);
+  void set_format(const platform::LineFormat& format, Bytes& out);
   void set_modem(bool dtr, bool rts, Bytes& out);
 
   // The server agreed to COM-PORT-CONTROL / has refused it.
@@ -84,13 +84,13 @@ class ComPortClient {
   std::size_t sub_len_ = 0;
   bool sub_cut_ = false;
 
-  LineFormat format_{};
+  platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
   // What the server was told on this connection.
   bool sent_ = false;
-  LineFormat sent_format_{};
+  platform::LineFormat sent_format_{};
   bool sent_dtr_ = false, sent_rts_ = false;
   Acks acks_{};
 };
 
-}  // namespace platform::host::telnet
+}  // namespace lines::telnet

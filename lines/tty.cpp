@@ -12,12 +12,12 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/events.h"
 #include "host/signals.h"
 #include "paths/open_checks.h"
 #include "paths/serial_ports.h"
+#include "platform/events.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(1000);
@@ -103,7 +103,7 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   ::ioctl(fd, TIOCEXCL);
   fd_ = fd;
   original_ = original;
-  crash_slot_ = remember_termios(fd_, original_);
+  crash_slot_ = host::remember_termios(fd_, original_);
   stuck_ = false;
   apply_format();
   apply_modem();
@@ -112,7 +112,7 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
 
 void TtyLine::close_device() {
   if (fd_ < 0) return;
-  forget_termios(crash_slot_);
+  host::forget_termios(crash_slot_);
   crash_slot_ = -1;
   ::tcsetattr(fd_, TCSANOW, &original_);
   ::ioctl(fd_, TIOCNXCL);
@@ -120,7 +120,7 @@ void TtyLine::close_device() {
   fd_ = -1;
 }
 
-std::uint32_t detail::set_line_format(termios& t, const LineFormat& format) {
+std::uint32_t detail::set_line_format(termios& t, const platform::LineFormat& format) {
   ::cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -182,7 +182,7 @@ void TtyLine::apply_modem() {
   ::ioctl(fd_, rts_ ? TIOCMBIS : TIOCMBIC, &rts);
 }
 
-void TtyLine::configure(const LineFormat& format) {
+void TtyLine::configure(const platform::LineFormat& format) {
   if (format == format_ && fd_ >= 0) return;
   format_ = format;
   apply_format();
@@ -218,7 +218,7 @@ void TtyLine::read_result(LineQueue::Read r) {
 void TtyLine::lose() {
   close_device();
   next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
-  events::report(events::Kind::kLine, port(), path_, 0, "lost");
+  platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "lost");
 }
 
 int TtyLine::stuck_wait_ms() const {
@@ -267,7 +267,7 @@ int TtyLine::service() {
   if (now >= next_try_) {
     std::string ignored;
     if (open_device(ignored, true)) {
-      events::report(events::Kind::kLine, port(), path_, 0, "back");
+      platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "back");
       return -1;
     }
     next_try_ = now + kRetryInterval;
@@ -276,4 +276,4 @@ int TtyLine::service() {
   return static_cast<int>(std::max<long long>(left, 1));
 }
 
-}  // namespace platform::host
+}  // namespace lines

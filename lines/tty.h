@@ -12,9 +12,9 @@
 #include "lines/line_queue.h"
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace lines {
 
-class TtyLine : public LineBackend {
+class TtyLine : public platform::LineBackend {
   struct Key {
     explicit Key() = default;
   };
@@ -35,7 +35,7 @@ class TtyLine : public LineBackend {
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   void transmit(std::uint8_t byte) override;
-  void configure(const LineFormat& format) override;
+  void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
   bool set_break(bool on) override;
   // While the device is away: tries to reopen it about once a second, if
@@ -60,7 +60,7 @@ class TtyLine : public LineBackend {
   int fd_ = -1;
   termios original_{};
   int crash_slot_ = -1;
-  LineFormat format_{};
+  platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
   bool stuck_ = false;
   std::uint64_t dropped_ = 0;
@@ -71,7 +71,7 @@ class TtyLine : public LineBackend {
 namespace detail {
 // Raw mode with the format's character size, parity, stop bits and the
 // standard rate that is the format's or the nearest below; returns that rate.
-std::uint32_t set_line_format(termios& t, const LineFormat& format);
+std::uint32_t set_line_format(termios& t, const platform::LineFormat& format);
 // Any bit rate through the kernel's termios2 interface; false where the
 // device does not take it. Kept apart: its headers clash with <termios.h>.
 bool set_custom_rate(int fd, std::uint32_t rate);
@@ -79,4 +79,4 @@ bool set_custom_rate(int fd, std::uint32_t rate);
 std::uint32_t current_rate(int fd);
 }  // namespace detail
 
-}  // namespace platform::host
+}  // namespace lines

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::host::detail {
+namespace lines::detail {
 
 bool set_custom_rate(int fd, std::uint32_t rate) {
   struct termios2 t {};
@@ -24,4 +24,4 @@ std::uint32_t current_rate(int fd) {
   return t.c_ospeed;
 }
 
-}  // namespace platform::host::detail
+}  // namespace lines::detail

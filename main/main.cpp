@@ -17,19 +17,19 @@
 #include <utility>
 #include <vector>
 
-#include "plan/session.h"
 #include "capture/capture.h"
 #include "capture/file_writer.h"
-#include "lines/capture_line.h"
 #include "host/clock.h"
 #include "host/idle.h"
-#include "main/options.h"
-#include "lines/replay_line.h"
 #include "host/signals.h"
-#include "lines/sim_line.h"
 #include "host/terminal.h"
-#include "platform/machine.h"
+#include "lines/capture_line.h"
+#include "lines/replay_line.h"
+#include "lines/sim_line.h"
+#include "main/options.h"
 #include "paths/serial_ports.h"
+#include "plan/session.h"
+#include "platform/machine.h"
 #include "record/journal.h"
 #include "record/status.h"
 #include "version.h"
@@ -53,8 +53,6 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 namespace {
 
-namespace host = platform::host;
-
 // Everything attached to the machine is detached (and so released: ports
 // back as they were, links removed) however the run ends.
 struct Wiring {
@@ -75,8 +73,8 @@ class HostWait : public platform::Idler {
  public:
   // `keys_driven`: something makes the station's requests (a plan), so a
   // capture waiting for them is not through yet.
-  HostWait(platform::Idler& inner, platform::capture::FileWriter* journal,
-           std::vector<const host::ReplayLine*> replays, bool keys_driven)
+  HostWait(platform::Idler& inner, capture::FileWriter* journal,
+           std::vector<const lines::ReplayLine*> replays, bool keys_driven)
       : inner_(inner), journal_(journal), replays_(std::move(replays)), keys_driven_(keys_driven) {}
 
   void show_status(const record::StatusRow* status, host::Terminal* terminal) {
@@ -110,7 +108,7 @@ class HostWait : public platform::Idler {
   // frame after the last waits for it, and the wait ends in time to draw it.
   void update_status(std::int64_t& timeout_ns) {
     if (terminal_->status_room()) {
-      const std::int64_t now = host::ReplayLine::steady_ms();
+      const std::int64_t now = lines::ReplayLine::steady_ms();
       if (now < status_due_) {
         limit(timeout_ns, status_due_ - now);
         return;
@@ -131,7 +129,7 @@ class HostWait : public platform::Idler {
       through_since_ = -1;
       return;
     }
-    const std::int64_t now = host::ReplayLine::steady_ms();
+    const std::int64_t now = lines::ReplayLine::steady_ms();
     if (through_since_ < 0) through_since_ = now;
     const std::int64_t left = through_since_ + kEndAfterMs - now;
     if (left <= 0) {
@@ -143,8 +141,8 @@ class HostWait : public platform::Idler {
   }
 
   platform::Idler& inner_;
-  platform::capture::FileWriter* journal_;
-  std::vector<const host::ReplayLine*> replays_;
+  capture::FileWriter* journal_;
+  std::vector<const lines::ReplayLine*> replays_;
   bool keys_driven_;
   std::int64_t through_since_ = -1;
   const record::StatusRow* status_ = nullptr;
@@ -156,14 +154,14 @@ class HostWait : public platform::Idler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::Options options;
+  cli::Options options;
   std::string error;
-  if (!host::parse_options(argc, argv, options, error)) {
+  if (!cli::parse_options(argc, argv, options, error)) {
     std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n", error.c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(host::usage_text().c_str(), stdout);
+    std::fputs(cli::usage_text().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -171,7 +169,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.list_ports) {
-    const std::string ports = platform::paths::ports_text(platform::paths::serial_ports());
+    const std::string ports = paths::ports_text(paths::serial_ports());
     std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
     return 0;
   }
@@ -191,47 +189,46 @@ int main(int argc, char** argv) {
   }
 
   // One log for all simulated devices, begun afresh.
-  std::unique_ptr<host::SimLog> sim_log;
-  if (!options.sim_log.empty() && !(sim_log = host::SimLog::open(options.sim_log, error))) {
+  std::unique_ptr<lines::SimLog> sim_log;
+  if (!options.sim_log.empty() && !(sim_log = lines::SimLog::open(options.sim_log, error))) {
     std::fprintf(stderr, "pruefplatz: --sim-log %s\n", error.c_str());
     return 1;
   }
-  std::shared_ptr<platform::capture::Capture> capture;
+  std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
-    capture =
-        platform::capture::Capture::open(options.capture, host::CaptureLine::steady_ms(), error);
+    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
     if (!capture) {
       std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
       return 1;
     }
   }
 
-  std::unique_ptr<platform::capture::FileWriter> journal_file;
+  std::unique_ptr<capture::FileWriter> journal_file;
   if (!options.journal.empty()) {
-    journal_file = platform::capture::FileWriter::open(options.journal, "journal", error);
+    journal_file = capture::FileWriter::open(options.journal, "journal", error);
     if (!journal_file) {
       std::fprintf(stderr, "pruefplatz: --journal %s\n", error.c_str());
       return 1;
     }
   }
 
-  std::vector<const host::ReplayLine*> replays;  // what ends a headless run
+  std::vector<const lines::ReplayLine*> replays;  // what ends a headless run
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
-    auto line = host::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error,
-                                options.sim_log);
+    auto line =
+        cli::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error, options.sim_log);
     if (!line && !error.empty()) {
       if (host::termination_signal()) return 0;  // asked to stop while it opened
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
       return planned ? 2 : 1;
     }
-    if (auto* replay = dynamic_cast<const host::ReplayLine*>(line.get());
+    if (auto* replay = dynamic_cast<const lines::ReplayLine*>(line.get());
         replay && options.headless)
       replays.push_back(replay);
     if (line && capture) {
-      line = std::make_unique<host::CaptureLine>(std::move(line), capture,
-                                                 "COM" + std::to_string(com));
+      line = std::make_unique<lines::CaptureLine>(std::move(line), capture,
+                                                  "COM" + std::to_string(com));
     }
     if (planned) line = plan.wrap(com, std::move(line));
     platform::attach_line(com, std::move(line));
@@ -246,14 +243,14 @@ int main(int argc, char** argv) {
     start.version = PRUEFPLATZ_VERSION;
     start.started = std::time(nullptr);
     for (int com = 1; com <= 4; ++com)
-      start.ports.push_back({com, host::spelled(options.com[static_cast<std::size_t>(com - 1)])});
+      start.ports.push_back({com, cli::spelled(options.com[static_cast<std::size_t>(com - 1)])});
     record::Format format = record::Format::kText;
     record::parse_format(options.journal_format, format);
     journal_file->set_drop_note(
         [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
     journal = std::make_unique<record::Journal>(
         format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
-        host::CaptureLine::steady_ms);
+        lines::CaptureLine::steady_ms);
   }
 
   host::RealClock clock;
@@ -274,7 +271,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<record::StatusRow> status;
   if (terminal) {
     std::array<std::string, 4> wiring;
-    for (std::size_t i = 0; i < wiring.size(); ++i) wiring[i] = host::spelled(options.com[i]);
+    for (std::size_t i = 0; i < wiring.size(); ++i) wiring[i] = cli::spelled(options.com[i]);
     std::string files;
     const auto name = [](const std::string& path) {
       return std::filesystem::path(path).filename().string();

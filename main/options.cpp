@@ -17,7 +17,7 @@
 #include "lines/tty.h"
 #include "paths/echoed.h"
 
-namespace platform::host {
+namespace cli {
 namespace {
 
 using Kind = PortWiring::Kind;
@@ -403,27 +403,27 @@ std::string usage_text() {
          "  -h, --help      show this text\n";
 }
 
-std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error,
-                                       const std::string& sim_log) {
+std::unique_ptr<platform::LineBackend> open_line(int com, const PortWiring& wiring,
+                                                 std::string& error, const std::string& sim_log) {
   error.clear();
   std::string why;
-  std::unique_ptr<LineBackend> line;
+  std::unique_ptr<platform::LineBackend> line;
   switch (wiring.kind) {
     case Kind::None:
       return nullptr;
     case Kind::Device:
-      line = TtyLine::open(wiring.path, why);
+      line = lines::TtyLine::open(wiring.path, why);
       break;
     case Kind::Pty:
-      line = PtyLine::open(wiring.path, why);
+      line = lines::PtyLine::open(wiring.path, why);
       break;
     case Kind::Sim:
-      if (const std::string program = find_simulator(why); !program.empty()) {
-        line = SimLine::open(program, words_of(wiring.path), sim_log, why);
+      if (const std::string program = lines::find_simulator(why); !program.empty()) {
+        line = lines::SimLine::open(program, words_of(wiring.path), sim_log, why);
       }
       break;
     case Kind::Replay:
-      line = ReplayLine::open(wiring.path, com_name(com), why);
+      line = lines::ReplayLine::open(wiring.path, com_name(com), why);
       break;
     case Kind::Rfc2217:
     case Kind::Tcp: {
@@ -432,9 +432,9 @@ std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::s
         why = "needs HOST:PORT";
         break;
       }
-      line = NetLine::open(
-          wiring.kind == Kind::Tcp ? NetLine::Protocol::Raw : NetLine::Protocol::ComPort, host,
-          port, why);
+      line = lines::NetLine::open(wiring.kind == Kind::Tcp ? lines::NetLine::Protocol::Raw
+                                                           : lines::NetLine::Protocol::ComPort,
+                                  host, port, why);
       break;
     }
   }
@@ -463,4 +463,4 @@ std::string spelled(const PortWiring& w) {
   return w.path;
 }
 
-}  // namespace platform::host
+}  // namespace cli

@@ -6,7 +6,7 @@
 
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace cli {
 
 struct PortWiring {
   enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp, Replay };
@@ -43,7 +43,8 @@ std::string usage_text();
 // Opens what a port names: null for "none" (and with `error` empty), or on
 // failure null with `error` naming the port, the path and the reason. A
 // simulated device writes to `sim_log` (empty: nowhere).
-std::unique_ptr<LineBackend> open_line(int com, const PortWiring& wiring, std::string& error,
-                                       const std::string& sim_log = {});
+std::unique_ptr<platform::LineBackend> open_line(int com, const PortWiring& wiring,
+                                                 std::string& error,
+                                                 const std::string& sim_log = {});
 
-}  // namespace platform::host
+}  // namespace cli

@@ -1,6 +1,6 @@
 #include "paths/echoed.h"
 
-namespace platform::paths {
+namespace paths {
 
 std::string echoed(std::string_view value) {
   constexpr std::size_t kLongest = 80;
@@ -17,4 +17,4 @@ std::string echoed(std::string_view value) {
   return quoted;
 }
 
-}  // namespace platform::paths
+}  // namespace paths

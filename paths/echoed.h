@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform::paths {
+namespace paths {
 
 // In quotes, cut with an ellipsis to a length a message can carry (never
 // inside a UTF-8 character).
 std::string echoed(std::string_view value);
 
-}  // namespace platform::paths
+}  // namespace paths

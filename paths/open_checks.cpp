@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform::paths {
+namespace paths {
 namespace {
 
 // Majors of the pseudo-terminal slaves (/dev/pts/N).
@@ -214,4 +214,4 @@ bool make_link(const char* target, const std::string& link, bool replace) {
   return false;
 }
 
-}  // namespace platform::paths
+}  // namespace paths

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace platform::paths {
+namespace paths {
 
 // Why the terminal device open on fd must not be used as a line, or empty
 // when it may. Refused: the station's own terminal (standard input, output
@@ -52,4 +52,4 @@ LinkPlace pty_link_place(const std::string& path, std::string& why);
 // with errno set if it cannot.
 bool make_link(const char* target, const std::string& link, bool replace);
 
-}  // namespace platform::paths
+}  // namespace paths

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <tuple>
 
-namespace platform::paths {
+namespace paths {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ std::string open_advice(const std::string& path, int err) {
   return permission_advice(name, member, in_session);
 }
 
-}  // namespace platform::paths
+}  // namespace paths

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::paths {
+namespace paths {
 
 struct SerialPort {
   std::string path;   // /dev/ttyUSB0
@@ -28,4 +28,4 @@ std::string ports_text(const std::vector<SerialPort>& ports);
 // may, and how to join it.
 std::string open_advice(const std::string& path, int err);
 
-}  // namespace platform::paths
+}  // namespace paths

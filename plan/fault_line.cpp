@@ -5,7 +5,7 @@
 
 #include "platform/events.h"
 
-namespace platform::host {
+namespace plan {
 namespace {
 
 constexpr std::uint8_t kStx = 0x02, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kDle = 0x10, kNak = 0x15;
@@ -101,15 +101,15 @@ bool FaultLine::take(FaultKind kind) {
 }
 
 void FaultLine::made(std::string_view what) {
-  events::Event e;
-  e.kind = events::Kind::kFault;
+  platform::events::Event e;
+  e.kind = platform::events::Kind::kFault;
   e.port = com_;
   e.text = what;
-  events::report(e);
+  platform::events::report(e);
 }
 
 bool FaultLine::receive(std::uint8_t& byte) {
-  if (!LineWrapper::receive(byte)) return false;
+  if (!platform::LineWrapper::receive(byte)) return false;
   const std::int64_t now = now_();
   if (end_at_ >= 0) {
     timing_.answer_ms = static_cast<double>(now - end_at_) / 1e6;
@@ -229,7 +229,7 @@ void FaultLine::transmit(std::uint8_t byte) {
 }
 
 FaultLine::~FaultLine() {
-  if (break_until_ >= 0) LineWrapper::set_break(false);
+  if (break_until_ >= 0) platform::LineWrapper::set_break(false);
 }
 
 void FaultLine::send(std::uint8_t byte) {
@@ -240,23 +240,23 @@ void FaultLine::send(std::uint8_t byte) {
     held_.push_back({byte, due});
     return;
   }
-  LineWrapper::transmit(byte);
+  platform::LineWrapper::transmit(byte);
 }
 
 void FaultLine::release(std::int64_t now) {
   if (break_until_ >= 0 && now >= break_until_) {
-    LineWrapper::set_break(false);
+    platform::LineWrapper::set_break(false);
     break_until_ = -1;
   }
   while (!held_.empty() && held_.front().due <= now) {
-    LineWrapper::transmit(held_.front().byte);
+    platform::LineWrapper::transmit(held_.front().byte);
     held_.pop_front();
   }
 }
 
 void FaultLine::send_break(int ms) {
   made("break " + std::to_string(ms) + " ms");
-  if (break_until_ < 0 && LineWrapper::set_break(true)) {
+  if (break_until_ < 0 && platform::LineWrapper::set_break(true)) {
     break_until_ = now_() + std::int64_t(ms) * 1'000'000;
     return;
   }
@@ -266,15 +266,15 @@ void FaultLine::send_break(int ms) {
 
 void FaultLine::flush() {
   if (!held_.empty() || break_until_ >= 0) release(now_());
-  LineWrapper::flush();
+  platform::LineWrapper::flush();
 }
 
 int FaultLine::service() {
-  int wanted = LineWrapper::service();
+  int wanted = platform::LineWrapper::service();
   if (!held_.empty() || break_until_ >= 0) {
     const std::int64_t now = now_();
     release(now);
-    LineWrapper::flush();
+    platform::LineWrapper::flush();
     const std::int64_t next = break_until_ >= 0 ? break_until_
                               : held_.empty()   ? -1
                                                 : held_.front().due;
@@ -286,4 +286,4 @@ int FaultLine::service() {
   return wanted;
 }
 
-}  // namespace platform::host
+}  // namespace plan

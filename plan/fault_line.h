@@ -13,7 +13,7 @@
 
 #include "platform/line_wrapper.h"
 
-namespace platform::host {
+namespace plan {
 
 enum class FaultKind : std::uint8_t {
   kBadCheck,     // the check character of the station's next block is changed
@@ -46,13 +46,13 @@ struct LineTiming {
   double answer_ms = -1;  // the end of the station's message to the device's answer
 };
 
-class FaultLine : public LineWrapper {
+class FaultLine : public platform::LineWrapper {
  public:
   using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
   static std::int64_t steady_ns();
 
-  FaultLine(std::unique_ptr<LineBackend> inner, int com, Clock now = steady_ns)
-      : LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
+  FaultLine(std::unique_ptr<platform::LineBackend> inner, int com, Clock now = steady_ns)
+      : platform::LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
   ~FaultLine() override;
   FaultLine(const FaultLine&) = delete;
   FaultLine& operator=(const FaultLine&) = delete;
@@ -100,4 +100,4 @@ class FaultLine : public LineWrapper {
   LineTiming timing_;
 };
 
-}  // namespace platform::host
+}  // namespace plan

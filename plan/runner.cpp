@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "console/windows.h"
-#include "plan/prelude.lua.h"
 #include "plan/fault_line.h"
+#include "plan/prelude.lua.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "record/journal.h"
@@ -308,11 +308,11 @@ struct Runner::Api {
 
   static int fault(lua_State* L) {
     Runner& r = self(L);
-    platform::host::Fault f;
+    Fault f;
     const char* name = luaL_checkstring(L, 1);
-    if (!platform::host::fault_kind(name, f.kind)) {
+    if (!fault_kind(name, f.kind)) {
       {
-        const std::string names = platform::host::fault_names();
+        const std::string names = fault_names();
         lua_pushfstring(L, "fault: no fault called \"%s\" (%s)", name, names.c_str());
       }
       return raise(L);
@@ -322,7 +322,7 @@ struct Runner::Api {
     f.at = static_cast<int>(luaL_optinteger(L, 4, 1));
     const int port = static_cast<int>(luaL_optinteger(L, 5, 0));
     const int com = port ? port : serial::comact;
-    platform::host::FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
+    FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
     if (!line) {
       lua_pushfstring(L, "fault: COM%d has no line that can make faults", com);
       return raise(L);
@@ -335,9 +335,9 @@ struct Runner::Api {
     Runner& r = self(L);
     const int port = static_cast<int>(luaL_optinteger(L, 1, 0));
     const int com = port ? port : serial::comact;
-    platform::host::FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
+    FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
     if (!line) return 0;
-    const platform::host::LineTiming& t = line->timing();
+    const LineTiming& t = line->timing();
     for (double ms : {t.bid_ms, t.ack_ms, t.answer_ms}) {
       if (ms < 0) {
         lua_pushnil(L);

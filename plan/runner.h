@@ -15,11 +15,9 @@
 
 struct lua_State;
 
-namespace platform::host {
-class FaultLine;
-}
-
 namespace plan {
+
+class FaultLine;
 
 // One thing the station reported, as the plan sees it (UTF-8).
 struct Heard {
@@ -48,7 +46,7 @@ class Runner : public platform::events::Listener {
     std::function<std::int64_t()> now_ms;         // monotonic
     std::function<void(const std::string&)> out;  // a line of output, without '\n'
     // The fault-making line of a port, or null.
-    std::function<platform::host::FaultLine*(int com)> fault_line;
+    std::function<FaultLine*(int com)> fault_line;
   };
 
   explicit Runner(Hooks hooks);

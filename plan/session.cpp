@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "plan/report.h"
 #include "plan/fault_line.h"
+#include "plan/report.h"
 #include "platform/machine.h"
 
 namespace plan {
@@ -40,7 +40,7 @@ bool Session::load(const std::string& path, const std::string& report, std::stri
 std::unique_ptr<platform::LineBackend> Session::wrap(int com,
                                                      std::unique_ptr<platform::LineBackend> line) {
   if (!line || com < 1 || com > 4) return line;
-  auto fault = std::make_unique<platform::host::FaultLine>(std::move(line), com);
+  auto fault = std::make_unique<FaultLine>(std::move(line), com);
   lines_[static_cast<std::size_t>(com - 1)] = fault.get();
   return fault;
 }

@@ -9,11 +9,9 @@
 #include "plan/runner.h"
 #include "platform/backends.h"
 
-namespace platform::host {
-class FaultLine;
-}
-
 namespace plan {
+
+class FaultLine;
 
 class Session {
  public:
@@ -35,7 +33,7 @@ class Session {
 
  private:
   std::unique_ptr<Runner> runner_;
-  std::array<platform::host::FaultLine*, 4> lines_{};
+  std::array<FaultLine*, 4> lines_{};
   std::string report_;
   bool hold_ = false;
   std::vector<std::string> held_;

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace platform::host {
+namespace platform {
 namespace {
 
 // clang-format off
@@ -74,4 +74,4 @@ int unicode_to_cp437(char32_t ch) {
   return it->second;
 }
 
-}  // namespace platform::host
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 #include "platform/machine.h"
 
-namespace platform::host {
+namespace platform {
 
 class LineWrapper : public LineBackend {
  public:
@@ -31,4 +31,4 @@ class LineWrapper : public LineBackend {
   std::unique_ptr<LineBackend> inner_;
 };
 
-}  // namespace platform::host
+}  // namespace platform

@@ -196,7 +196,7 @@ void append_utf8(std::string& out, std::string_view cp437) {
     if (b >= 0x20 && b < 0x7F) {
       *p++ = c;  // printable ASCII is itself in code page 437
     } else {
-      p = put_code_point(p, b == 0 ? U' ' : platform::host::cp437_to_unicode(b));
+      p = put_code_point(p, b == 0 ? U' ' : platform::cp437_to_unicode(b));
     }
   }
   out.resize(static_cast<std::size_t>(p - start));

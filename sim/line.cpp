@@ -56,12 +56,11 @@ bool Line::open_device(const std::string& path, unsigned baud, std::string& erro
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     const int err = errno;
-    error = path + ": " + std::strerror(err) + platform::paths::open_advice(path, err);
+    error = path + ": " + std::strerror(err) + paths::open_advice(path, err);
     return false;
   }
   // Nothing is changed on a terminal that someone uses, nor on our own.
-  if (const std::string why = platform::paths::refuse_terminal(fd_, "/proc", "the simulator");
-      !why.empty()) {
+  if (const std::string why = paths::refuse_terminal(fd_, "/proc", "the simulator"); !why.empty()) {
     error = path + ": " + why;
     return false;
   }
@@ -100,8 +99,8 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     return false;
   }
   std::string why;
-  const auto place = platform::paths::pty_link_place(link, why);
-  if (place == platform::paths::LinkPlace::Refuse) {
+  const auto place = paths::pty_link_place(link, why);
+  if (place == paths::LinkPlace::Refuse) {
     error = "pty:" + link + ": " + why + "; not replaced";
     return false;
   }
@@ -119,7 +118,7 @@ bool Line::open_pty(const std::string& link, std::string& error) {
     t.c_cflag |= CLOCAL | CREAD;
     ::tcsetattr(slave_, TCSANOW, &t);
   }
-  if (!platform::paths::make_link(name, link, place == platform::paths::LinkPlace::Replace)) {
+  if (!paths::make_link(name, link, place == paths::LinkPlace::Replace)) {
     return fail("");
   }
   link_ = link;

@@ -27,7 +27,6 @@
 namespace {
 
 using sim::Millis;
-namespace capture = platform::capture;
 
 Millis now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

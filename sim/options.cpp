@@ -7,7 +7,7 @@
 namespace sim {
 namespace {
 
-using platform::paths::echoed;
+using paths::echoed;
 
 constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::capture {
+namespace capture {
 namespace {
 
 using D = Direction;
@@ -165,4 +165,4 @@ TEST(CaptureRead, ALineThatIsNotARunIsNamed) {
 }
 
 }  // namespace
-}  // namespace platform::capture
+}  // namespace capture

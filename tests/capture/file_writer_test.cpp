@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace platform::capture {
+namespace capture {
 namespace {
 
 class WriterFiles : public ::testing::Test {
@@ -176,4 +176,4 @@ TEST_F(WriterFiles, ABusyWriterFlushesEverySecond) {
 }
 
 }  // namespace
-}  // namespace platform::capture
+}  // namespace capture

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace platform::host {
+namespace host {
 namespace {
 
 KeyInput ch(std::uint32_t c) { return {false, c}; }
@@ -94,4 +94,4 @@ TEST(KeyDecoder, ResizeIsNotAKey) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace host

@@ -7,7 +7,7 @@
 
 #include "platform/cp437.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
 // A terminal that only keeps what was drawn on it.
@@ -21,28 +21,28 @@ class VirtualSurface : public Surface {
  public:
   void put(int row, int col, char32_t glyph, const CellStyle& style) override {
     ASSERT_GE(row, 0);
-    ASSERT_LT(row, kMaxRows);
+    ASSERT_LT(row, platform::kMaxRows);
     ASSERT_GE(col, 0);
-    ASSERT_LT(col, kColumns);
+    ASSERT_LT(col, platform::kColumns);
     cells[row][col] = {glyph, style};
     ++puts;
   }
-  void cursor(int row, int col, CursorShape shape) override {
+  void cursor(int row, int col, platform::CursorShape shape) override {
     cursor_row = row;
     cursor_col = col;
     this->shape = shape;
   }
   void flush() override { ++flushes; }
 
-  std::array<std::array<Glyph, kColumns>, kMaxRows> cells{};
+  std::array<std::array<Glyph, platform::kColumns>, platform::kMaxRows> cells{};
   int cursor_row = -1, cursor_col = -1;
-  CursorShape shape = CursorShape::Normal;
+  platform::CursorShape shape = platform::CursorShape::Normal;
   int puts = 0, flushes = 0;
 };
 
 void expect_same_terminal(const VirtualSurface& a, const VirtualSurface& b, int frame) {
-  for (int r = 0; r < kMaxRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
+  for (int r = 0; r < platform::kMaxRows; ++r) {
+    for (int c = 0; c < platform::kColumns; ++c) {
       ASSERT_EQ(a.cells[r][c], b.cells[r][c]) << "frame " << frame << " row " << r << " col " << c;
     }
   }
@@ -55,30 +55,31 @@ TEST(Renderer, DrawingOnlyChangesEndsLikeDrawingEverything) {
   for (const bool sixteen : {true, false}) {
     std::mt19937 rng(sixteen ? 1234 : 4321);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    Video video;
+    platform::Video video;
     video.rows = 50;
     VirtualSurface incremental;
     Renderer renderer(incremental, sixteen);
 
     for (int frame = 0; frame < 300; ++frame) {
-      const Video before = video;
+      const platform::Video before = video;
       // A few scattered cells, sometimes a whole run (a scroll or a clear).
       const int changes = pick(4) == 0 ? 0 : pick(40);
       for (int i = 0; i < changes; ++i) {
-        Cell& cell = video.cells[pick(kMaxRows)][pick(kColumns)];
+        platform::Cell& cell = video.cells[pick(platform::kMaxRows)][pick(platform::kColumns)];
         cell.ch = static_cast<std::uint8_t>(pick(256));
         cell.attr = static_cast<std::uint8_t>(pick(256));
       }
       if (pick(10) == 0) {
-        const int row = pick(kMaxRows);
-        const Cell fill{static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256))};
+        const int row = pick(platform::kMaxRows);
+        const platform::Cell fill{static_cast<std::uint8_t>(pick(256)),
+                                  static_cast<std::uint8_t>(pick(256))};
         video.cells[row].fill(fill);
       }
       if (pick(8) == 0) {
-        video.cursor_x = 1 + pick(kColumns);
+        video.cursor_x = 1 + pick(platform::kColumns);
         video.cursor_y = 1 + pick(video.rows);
       }
-      if (pick(15) == 0) video.cursor = static_cast<CursorShape>(pick(3));
+      if (pick(15) == 0) video.cursor = static_cast<platform::CursorShape>(pick(3));
       if (pick(40) == 0) video.rows = video.rows == 50 ? 25 : 50;
       ++video.generation;
 
@@ -93,11 +94,11 @@ TEST(Renderer, DrawingOnlyChangesEndsLikeDrawingEverything) {
 
       // Only what changed on screen was sent.
       int changed = 0;
-      for (int r = 0; r < kMaxRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-          const Cell blank{};
-          const Cell& now = r < video.rows ? video.cells[r][c] : blank;
-          const Cell& was = r < before.rows ? before.cells[r][c] : blank;
+      for (int r = 0; r < platform::kMaxRows; ++r) {
+        for (int c = 0; c < platform::kColumns; ++c) {
+          const platform::Cell blank{};
+          const platform::Cell& now = r < video.rows ? video.cells[r][c] : blank;
+          const platform::Cell& was = r < before.rows ? before.cells[r][c] : blank;
           if (frame == 0 || !(now == was)) ++changed;
         }
       }
@@ -107,36 +108,36 @@ TEST(Renderer, DrawingOnlyChangesEndsLikeDrawingEverything) {
 }
 
 TEST(Renderer, IdleFrameDrawsNothingAndCursorMoveDrawsNoCells) {
-  Video video;
+  platform::Video video;
   VirtualSurface s;
   Renderer renderer(s, true);
   EXPECT_TRUE(renderer.draw(video));
-  EXPECT_EQ(s.puts, kMaxRows * kColumns);
+  EXPECT_EQ(s.puts, platform::kMaxRows * platform::kColumns);
   EXPECT_EQ(s.flushes, 1);
 
   EXPECT_FALSE(renderer.draw(video));
   ++video.generation;  // bumped, but nothing differs
   EXPECT_FALSE(renderer.draw(video));
-  EXPECT_EQ(s.puts, kMaxRows * kColumns);
+  EXPECT_EQ(s.puts, platform::kMaxRows * platform::kColumns);
   EXPECT_EQ(s.flushes, 1);
 
   video.cursor_x = 10;
   video.cursor_y = 5;
-  video.cursor = CursorShape::Solid;
+  video.cursor = platform::CursorShape::Solid;
   EXPECT_TRUE(renderer.draw(video));
-  EXPECT_EQ(s.puts, kMaxRows * kColumns);
+  EXPECT_EQ(s.puts, platform::kMaxRows * platform::kColumns);
   EXPECT_EQ(s.flushes, 2);
   EXPECT_EQ(s.cursor_row, 4);
   EXPECT_EQ(s.cursor_col, 9);
-  EXPECT_EQ(s.shape, CursorShape::Solid);
+  EXPECT_EQ(s.shape, platform::CursorShape::Solid);
 
   renderer.invalidate();
   EXPECT_TRUE(renderer.draw(video));
-  EXPECT_EQ(s.puts, 2 * kMaxRows * kColumns);
+  EXPECT_EQ(s.puts, 2 * platform::kMaxRows * platform::kColumns);
 }
 
 TEST(Renderer, CellsGoThroughTheCodePageAndLinesBelowTheModeAreBlank) {
-  Video video;
+  platform::Video video;
   video.rows = 25;
   video.cells[0][0] = {0xC4, 0x03};  // ─ cyan on black
   video.cells[0][1] = {0x00, 0x70};  // NUL shows blank
@@ -197,22 +198,22 @@ TEST(CodePage437, KnownGlyphsBothWays) {
       {0xDB, U'\u2588'}, {0xFF, U'\u00A0'}, {'A', U'A'},       {'~', U'~'},
   };
   for (const auto& [code, glyph] : cases) {
-    EXPECT_EQ(cp437_to_unicode(code), glyph) << std::hex << int(code);
-    EXPECT_EQ(unicode_to_cp437(glyph), code) << std::hex << int(code);
+    EXPECT_EQ(platform::cp437_to_unicode(code), glyph) << std::hex << int(code);
+    EXPECT_EQ(platform::unicode_to_cp437(glyph), code) << std::hex << int(code);
   }
-  EXPECT_EQ(cp437_to_unicode(0x00), U' ');
-  EXPECT_EQ(unicode_to_cp437(U' '), 0x20);
-  EXPECT_EQ(unicode_to_cp437(U'\u20AC'), -1);  // euro sign: not in the code page
-  EXPECT_EQ(unicode_to_cp437(U'\u4E00'), -1);
+  EXPECT_EQ(platform::cp437_to_unicode(0x00), U' ');
+  EXPECT_EQ(platform::unicode_to_cp437(U' '), 0x20);
+  EXPECT_EQ(platform::unicode_to_cp437(U'\u20AC'), -1);  // euro sign: not in the code page
+  EXPECT_EQ(platform::unicode_to_cp437(U'\u4E00'), -1);
 }
 
 TEST(CodePage437, EveryCodeHasItsOwnGlyph) {
   for (int code = 1; code < 256; ++code) {
-    const char32_t glyph = cp437_to_unicode(static_cast<std::uint8_t>(code));
+    const char32_t glyph = platform::cp437_to_unicode(static_cast<std::uint8_t>(code));
     EXPECT_GE(glyph, U' ') << "control character drawn raw for " << code;
-    EXPECT_EQ(unicode_to_cp437(glyph), code) << code;
+    EXPECT_EQ(platform::unicode_to_cp437(glyph), code) << code;
   }
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace host

@@ -11,7 +11,7 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace host {
 namespace {
 
 // Runs `body` in a child with every signal at its default and unblocked;
@@ -103,4 +103,4 @@ TEST(Signals, OneIgnoredAtStartStaysIgnored) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace host {
 namespace {
 
 TEST(Terminal, NoticeWrapsBetweenWordsToTheWidth) {
@@ -31,4 +31,4 @@ TEST(Terminal, NoticeWrapsBetweenWordsToTheWidth) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace host

@@ -99,7 +99,7 @@ class OverPty : public ::testing::Test {
     ASSERT_NE(::mkdtemp(name), nullptr);
     dir_ = name;
     std::string error;
-    auto line = platform::host::PtyLine::open(dir_ + "/com2", error);
+    auto line = lines::PtyLine::open(dir_ + "/com2", error);
     ASSERT_TRUE(line) << error;
     const int master = line->wait_fd();
     platform::reset_machine();

@@ -11,10 +11,10 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
-class Scripted : public LineBackend {
+class Scripted : public platform::LineBackend {
  public:
   std::deque<std::uint8_t> in;
   std::string out;
@@ -75,4 +75,4 @@ TEST(CaptureLine, PassesBytesOnAndNotesThem) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <string>
 
-#include "tests/support/host_line.h"
 #include "tests/support/heard.h"
+#include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 using fdtest::read_fd;
@@ -211,4 +211,4 @@ TEST(NetLine, ARefusedPortIsAnError) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

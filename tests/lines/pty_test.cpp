@@ -13,7 +13,7 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 using fdtest::read_fd;
@@ -216,4 +216,4 @@ TEST(PtyLine, LinkPutThereByAnotherProgramIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

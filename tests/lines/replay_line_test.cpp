@@ -9,7 +9,7 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 class Replay : public ::testing::Test {
@@ -146,4 +146,4 @@ TEST_F(Replay, AFileThatIsNotACaptureIsRefused) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

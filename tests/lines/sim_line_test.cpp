@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/host_line.h"
 #include "host/signals.h"
+#include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 using fdtest::receive_from;
@@ -120,7 +120,7 @@ TEST(SimLine, ASignalEndsTheStartWait) {
   ASSERT_EQ(::chmod(slow.c_str(), 0700), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    install_signal_handlers();
+    host::install_signal_handlers();
     std::thread([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       ::kill(::getpid(), SIGTERM);
@@ -129,7 +129,7 @@ TEST(SimLine, ASignalEndsTheStartWait) {
     const auto start = std::chrono::steady_clock::now();
     const bool opened = SimLine::open(slow, {"garno"}, "", error) != nullptr;
     const auto took = std::chrono::steady_clock::now() - start;
-    ::_exit(!opened && termination_signal() == SIGTERM && took < std::chrono::seconds(2) &&
+    ::_exit(!opened && host::termination_signal() == SIGTERM && took < std::chrono::seconds(2) &&
                     error == "stopped by a signal while the simulator started"
                 ? 0
                 : 1);
@@ -173,4 +173,4 @@ TEST(SimLine, TheSimulatorIsLookedForBesideTheStationThenInTheInstallThenOnPath)
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

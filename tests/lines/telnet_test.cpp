@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform::host::telnet {
+namespace lines::telnet {
 namespace {
 
 constexpr std::uint8_t IAC = kIac, SB = kSb, SE = kSe, WILL = kWill, WONT = kWont, DO = kDo,
@@ -127,7 +127,7 @@ TEST(Telnet, NegotiationAnswers) {
 
 TEST(Telnet, FormatEncodings) {
   struct Case {
-    LineFormat format;
+    platform::LineFormat format;
     std::uint32_t rate;
     std::uint8_t bits, parity, stop;
   };
@@ -168,7 +168,7 @@ TEST(Telnet, FormatEncodings) {
 TEST(Telnet, SettingsWaitForAgreementAndAreSentAgainOnEveryConnection) {
   Fixture f;
   f.out.clear();
-  const LineFormat format{48, 7, 'E', 2};
+  const platform::LineFormat format{48, 7, 'E', 2};
   f.client.set_format(format, f.out);
   f.client.set_modem(true, false, f.out);
   EXPECT_TRUE(f.out.empty()) << "nothing before the server agrees: " << hex(f.out);
@@ -280,4 +280,4 @@ TEST(Telnet, DataToTheServerDoublesOnlyIac) {
 }
 
 }  // namespace
-}  // namespace platform::host::telnet
+}  // namespace lines::telnet

@@ -11,7 +11,7 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace lines {
 namespace {
 
 using fdtest::FakeDevice;
@@ -61,7 +61,7 @@ TEST(TtyLine, RawModeFormatAndRestoreOnClose) {
 
 TEST(TtyLine, FormatBecomesTermiosSettings) {
   struct Case {
-    LineFormat format;
+    platform::LineFormat format;
     tcflag_t size;
     tcflag_t parity;  // PARENB | PARODD | CMSPAR as expected
     bool two_stops;
@@ -178,4 +178,4 @@ TEST(TtyLine, DeviceThatGoesAwayIsReopenedWithTheCurrentSettings) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace lines

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "tests/support/host_line.h"
 #include "paths/serial_ports.h"
+#include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace cli {
 namespace {
 
 using Kind = PortWiring::Kind;
@@ -266,4 +266,4 @@ TEST(Options, AnOpenedLineKnowsItsPort) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace cli

@@ -20,14 +20,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/host_line.h"
 #include "lines/pty.h"
 #include "lines/tty.h"
+#include "tests/support/host_line.h"
 
-namespace platform::host {
+namespace paths {
 namespace {
 
-using namespace platform::paths;
+using namespace paths;
 using Pty = fdtest::FakeDevice;
 using fdtest::TempDir;
 
@@ -82,12 +82,12 @@ TEST(OpenChecks, SomeonesTerminalIsRefusedAndLeftAsItWas) {
   const termios before = used.settings();
 
   std::string error;
-  EXPECT_FALSE(TtyLine::open(used.slave, error));
+  EXPECT_FALSE(lines::TtyLine::open(used.slave, error));
   EXPECT_EQ(error, "is the terminal of process " + std::to_string(shell.pid()) +
                        " (test_paths); not taken");
   EXPECT_TRUE(same_settings(used.settings(), before));
 
-  EXPECT_TRUE(TtyLine::open(free.slave, error)) << error;
+  EXPECT_TRUE(lines::TtyLine::open(free.slave, error)) << error;
 }
 
 TEST(OpenChecks, TheStationsOwnTerminalIsRefused) {
@@ -173,11 +173,11 @@ TEST(OpenChecks, KindOfDevice) {
 
 // A line opened on a device at `path` (a link made here) that has since
 // gone away, as a pulled adapter; null if it could not be opened.
-std::unique_ptr<TtyLine> unplugged(const std::string& path) {
+std::unique_ptr<lines::TtyLine> unplugged(const std::string& path) {
   auto dev = std::make_unique<Pty>();
   EXPECT_EQ(::symlink(dev->slave.c_str(), path.c_str()), 0);
   std::string error;
-  auto line = TtyLine::open(path, error);
+  auto line = lines::TtyLine::open(path, error);
   EXPECT_TRUE(line) << error;
   if (!line) return nullptr;
   dev.reset();
@@ -191,7 +191,7 @@ std::unique_ptr<TtyLine> unplugged(const std::string& path) {
 
 // Services a line as the machine does, until it is connected again or
 // `span` has passed.
-void serve_until_back(TtyLine& line, std::chrono::milliseconds span) {
+void serve_until_back(lines::TtyLine& line, std::chrono::milliseconds span) {
   const auto end = std::chrono::steady_clock::now() + span;
   while (!line.connected() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, line.service())));
@@ -344,7 +344,7 @@ TEST(OpenChecks, WhatMayBeReplacedAtAPtyPath) {
     struct stat before {};
     ::lstat(path.c_str(), &before);
     std::string error;
-    auto line = PtyLine::open(path, error);
+    auto line = lines::PtyLine::open(path, error);
     EXPECT_EQ(line != nullptr, c.place != LinkPlace::Refuse) << c.name << ": " << error;
     if (c.place == LinkPlace::Refuse) {
       EXPECT_EQ(error, std::string(c.why) + "; not replaced");
@@ -372,7 +372,7 @@ TEST(OpenChecks, OldLinkIsReplacedInOneStep) {
   ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_DELETE | IN_MOVED_TO | IN_CREATE), 0);
 
   std::string error;
-  auto line = PtyLine::open(link, error);
+  auto line = lines::PtyLine::open(link, error);
   ASSERT_TRUE(line) << error;
 
   alignas(inotify_event) char buf[4096];
@@ -399,4 +399,4 @@ TEST(OpenChecks, OldLinkIsReplacedInOneStep) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace paths

@@ -11,10 +11,10 @@
 
 #include "tests/support/host_line.h"
 
-namespace platform::paths {
+namespace paths {
 namespace {
 
-using platform::host::fdtest::TempDir;
+using fdtest::TempDir;
 
 TEST(SerialPorts, DevicesWithADriverAndTheirByIdNames) {
   TempDir root;
@@ -54,4 +54,4 @@ TEST(SerialPorts, DevicesWithADriverAndTheirByIdNames) {
 }
 
 }  // namespace
-}  // namespace platform::paths
+}  // namespace paths

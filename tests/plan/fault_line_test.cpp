@@ -11,11 +11,10 @@
 
 namespace {
 
-namespace host = platform::host;
-using host::Fault;
-using host::FaultKind;
 using linebytes::block, linebytes::show, linebytes::kAck0, linebytes::kAck1, linebytes::kEnq,
     linebytes::kEot;
+using plan::Fault;
+using plan::FaultKind;
 
 // The device's end: what the station's side put on the wire.
 class Wire : public platform::LineBackend {
@@ -57,7 +56,7 @@ class FaultLineTest : public ::testing::Test {
   FaultLineTest() {
     auto w = std::make_unique<Wire>();
     wire = w.get();
-    line = std::make_unique<host::FaultLine>(std::move(w), 2, [this] { return now; });
+    line = std::make_unique<plan::FaultLine>(std::move(w), 2, [this] { return now; });
   }
   void play(const std::vector<Turn>& turns) {
     for (const Turn& t : turns) {
@@ -71,7 +70,7 @@ class FaultLineTest : public ::testing::Test {
   }
   std::int64_t now = 0;
   Wire* wire = nullptr;
-  std::unique_ptr<host::FaultLine> line;
+  std::unique_ptr<plan::FaultLine> line;
   Faults faults;
 };
 
@@ -114,7 +113,7 @@ TEST_F(FaultLineTest, EachFaultChangesWhatTheDeviceSeesAndIsReported) {
        "byte 02 sent as 03"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(host::fault_name(c.fault.kind)));
+    SCOPED_TRACE(std::string(plan::fault_name(c.fault.kind)));
     wire->out.clear();
     faults.made.clear();
     line->arm(c.fault);
@@ -179,7 +178,7 @@ TEST_F(FaultLineTest, TimesTheBidTheAcknowledgementAndTheAnswer) {
   play({{kAck1, kEot}});
   now = 9'000'000;
   play({{kEnq, ""}});
-  const host::LineTiming& t = line->timing();
+  const plan::LineTiming& t = line->timing();
   EXPECT_DOUBLE_EQ(t.bid_ms, 3.0);
   EXPECT_DOUBLE_EQ(t.ack_ms, 2.5);
   EXPECT_DOUBLE_EQ(t.answer_ms, 3.5);
@@ -189,11 +188,11 @@ TEST(FaultNames, EveryKindHasTheNameAPlanUses) {
   for (const char* name :
        {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop", "change", "break"}) {
     FaultKind k;
-    ASSERT_TRUE(host::fault_kind(name, k)) << name;
-    EXPECT_EQ(host::fault_name(k), name);
+    ASSERT_TRUE(plan::fault_kind(name, k)) << name;
+    EXPECT_EQ(plan::fault_name(k), name);
   }
   FaultKind k;
-  EXPECT_FALSE(host::fault_kind("wrong", k));
+  EXPECT_FALSE(plan::fault_kind("wrong", k));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "platform/machine.h"
 
-namespace platform::host::fdtest {
+namespace fdtest {
 
 class TempDir {
  public:
@@ -59,7 +59,7 @@ struct FakeDevice {
 
 // What the backend receives within `ms`, up to `count` bytes, filled as the
 // machine fills it: when its descriptor is readable.
-inline std::string receive_from(LineBackend& line, std::size_t count, int ms = 2000) {
+inline std::string receive_from(platform::LineBackend& line, std::size_t count, int ms = 2000) {
   std::string got;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (got.size() < count && std::chrono::steady_clock::now() < until) {
@@ -90,4 +90,4 @@ inline std::string read_fd(int fd, std::size_t count, int ms = 2000) {
   return got;
 }
 
-}  // namespace platform::host::fdtest
+}  // namespace fdtest
