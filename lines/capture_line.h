@@ -25,6 +25,7 @@ class CaptureLine : public platform::LineWrapper {
         now_(std::move(now)) {}
 
   bool receive(std::uint8_t& byte) override;
+  bool peek(std::uint8_t& byte) const override { return inner().peek(byte); }
   void transmit(std::uint8_t byte) override;
   int service() override;
 

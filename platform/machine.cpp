@@ -72,6 +72,8 @@ void reset_machine() {
   detail::reset_keyboard();
   m().waiter.reset();
   forget_wire_time();
+  detail::g_most_per_poll = kMostBytesPerPoll;
+  detail::g_taken_alone = -1;
   g_shutdown = 0;
   detail::update_irq_lines(true);
 }
@@ -133,6 +135,10 @@ bool shutdown_requested() { return g_shutdown != 0; }
 
 std::int64_t wire_time() { return m().wire.wire(); }
 
+void set_most_bytes_per_poll(std::size_t n) { detail::g_most_per_poll = n < 1 ? 1 : n; }
+
+void set_byte_taken_alone(int byte) { detail::g_taken_alone = byte < 0 ? -1 : byte & 0xFF; }
+
 namespace detail {
 
 Uart8250& uart(int index) { return m().uarts[static_cast<std::size_t>(index)]; }
@@ -158,6 +164,8 @@ void update_irq_line(int index) {
 // ends after a few rounds however fast the host delivers. Register writes
 // update the interrupt lines themselves; here only a taken byte does.
 bool g_nothing_to_pump = false;
+std::size_t g_most_per_poll = kMostBytesPerPoll;
+int g_taken_alone = -1;
 
 void pump_pending() {
   if (m().irq.in_handler()) return;
@@ -190,8 +198,39 @@ void key_seen() { m().waiter.key_seen(); }
 
 namespace {
 
+// Every byte due by wire time `until`, one after another at its own wire
+// time, each into its UART, through the controller and the receive routine
+// before the next: what a PC whose main loop is slow sees. At most
+// g_most_per_poll, so that a long sleep does not flood the program's buffer
+// in one go; the byte taken alone ends the run, and starts one, so that the
+// main loop deals with what came before it first. True when a byte came.
+bool take_due(std::int64_t until) {
+  WireClock& wire = m().wire;
+  bool took = false;
+  std::int64_t first = 0;
+  std::uint8_t index = 0;
+  for (std::size_t n = 0; n < g_most_per_poll; ++n) {
+    if (!wire.first_due(m().uarts, m().wired, first, &index) || first > until) break;
+    bool last = false;
+    if (g_taken_alone >= 0) {
+      std::uint8_t next = 0;
+      const bool known = m().uarts[index].line()->peek(next);
+      last = !known || next == g_taken_alone;
+      if (last && n > 0) break;
+    }
+    const std::int64_t before = wire.last_arrival();
+    advance_wire(first);
+    pump_devices();
+    if (wire.last_arrival() == before) break;  // the line had nothing after all
+    took = true;
+    if (last) break;
+  }
+  return took;
+}
+
 // Behind the line, as the clock was when last read: the next byte is taken
 // at once, at the first poll that finds nothing, instead of after a second.
+// One byte: a program that polls between the bytes it reads keeps up so.
 bool catch_up_at_once() {
   WireClock& wire = m().wire;
   std::int64_t first = 0;
@@ -225,10 +264,9 @@ void idle_wait() {
     // Catching up, the clock was past the next byte when last read.
     now = due.any ? wire.fine_now_past(due.first) : wire.fine_now();
     if (due.any && due.first <= now) {
-      // Behind the line: the next character is due already.
-      advance_wire(due.first);
+      // Behind the line: the next characters are due already.
       present_throttled();
-      pump_devices();
+      take_due(now);
       return;
     }
   }
@@ -248,7 +286,13 @@ void idle_wait() {
   if (wire.paced()) {
     const std::int64_t after = wire.fine_now();
     if (due.any) wire.top_up(m().uarts, after - now);
-    advance_wire(due.any && after >= due.first ? due.first : after);
+    if (due.any && after >= due.first) {
+      poll_keys();
+      take_due(after);
+      pump_devices();
+      return;
+    }
+    advance_wire(after);
   }
   poll_keys();
   pump_devices();

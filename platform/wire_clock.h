@@ -67,7 +67,9 @@ class WireClock {
 
   Due due(const Uarts& uarts);
   // Only when the next queued byte is due at a free receiver: false for none.
-  bool first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first) const;
+  // `index`, if given, is its UART's.
+  bool first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first,
+                 std::uint8_t* index = nullptr) const;
   // After a wait of `slept` for the wire, each line with bytes queued, but
   // less than two waits' worth, reads what came meanwhile, so that a peer
   // that keeps writing is read before the queue runs out.
