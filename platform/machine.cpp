@@ -206,25 +206,47 @@ namespace {
 // main loop deals with what came before it first. True when a byte came.
 bool take_due(std::int64_t until) {
   WireClock& wire = m().wire;
-  bool took = false;
+  bool took = false, stop = false;
+  std::size_t n = 0;
   std::int64_t first = 0;
   std::uint8_t index = 0;
-  for (std::size_t n = 0; n < g_most_per_poll; ++n) {
-    if (!wire.first_due(m().uarts, m().wired, first, &index) || first > until) break;
-    bool last = false;
-    if (g_taken_alone >= 0) {
-      std::uint8_t next = 0;
-      const bool known = m().uarts[index].line()->peek(next);
-      last = !known || next == g_taken_alone;
-      if (last && n > 0) break;
+  while (!stop && n < g_most_per_poll && wire.first_due(m().uarts, m().wired, first, &index) &&
+         first <= until) {
+    // The line whose byte is due first gives bytes while its next one is
+    // due before any other line's (with one line: until none is due).
+    std::int64_t others = until;
+    for (const std::uint8_t i : m().wired) {
+      const Uart8250& o = m().uarts[i];
+      if (i != index && o.receiver_free() && o.line()->queued() > 0) {
+        others = std::min(others, std::max(o.receive_due(), wire.wire()));
+      }
     }
-    const std::int64_t before = wire.last_arrival();
-    advance_wire(first);
-    pump_devices();
-    if (wire.last_arrival() == before) break;  // the line had nothing after all
-    took = true;
-    if (last) break;
+    Uart8250& u = m().uarts[index];
+    LineBackend& line = *u.line();
+    for (; n < g_most_per_poll; ++n) {
+      if (!u.receiver_free() || line.queued() == 0) break;
+      const std::int64_t t = std::max(u.receive_due(), wire.wire());
+      if (t > others) break;
+      if (g_taken_alone >= 0) {
+        std::uint8_t next = 0;
+        stop = !line.peek(next) || next == g_taken_alone;
+        if (stop && n > 0) break;
+      }
+      wire.advance(t);
+      if (!u.take_from_line(t)) {
+        stop = true;  // the line had nothing after all
+        break;
+      }
+      wire.arrived();
+      took = true;
+      update_irq_line(index);
+      while (m().irq.deliver_one(m().uarts)) {
+      }
+      if (stop) break;
+    }
   }
+  pump_may_have_work();
+  pump_devices();
   return took;
 }
 
