@@ -302,7 +302,8 @@ void idle_wait() {
     until -= now;
     timeout = timeout < 0 ? until : std::min(timeout, until);
   }
-  timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever);
+  timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever,
+                                      !due.streaming && m().waiter.keys_end_waits());
   m().waiter.wait(timeout, due.any, wire, m().uarts);
   m().waiter.forget_clock_read();
   if (wire.paced()) {
@@ -337,7 +338,8 @@ void wait_wire(std::int64_t target) {
     // Bytes queued meanwhile keep the line busy here too.
     const Due due = wire.due(m().uarts);
     const std::int64_t timeout =
-        m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever);
+        m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever,
+                                  !due.streaming && m().waiter.keys_end_waits());
     m().waiter.wait(timeout, true, wire, m().uarts);
     now = wire.fine_now();
   }
