@@ -20,6 +20,12 @@ counts. First at 115200 baud (the baud field set so that the divisor is 1),
 then at 9600, the rate the station starts with; those lines begin with
 "9600 ".
 
+Frames are counted as drawn under callgrind: the station spaces frames by
+how long the last one took to draw (up to a quarter of a second), in wall
+time, which callgrind stretches some 50 times, so it draws fewer frames here
+than it does at full speed. Per present a monitor window that scrolled costs
+some 250 000 instructions, most of them in ncurses.
+
 usage: bench/instructions.py PATH-TO-pruefplatz [--only=0019,1000-char,raw]
                                               [--rates=115200,9600]
 """

@@ -9,7 +9,8 @@
 // for input, or for the wire time at which the next character is due. Wire
 // time moves only while the program waits, so a character that arrives a
 // character time after another is seen after the program has dealt with the
-// first, as on a real line.
+// first, as on a real line; what came while it waited is handed over at the
+// end of the wait, each character at its own wire time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
