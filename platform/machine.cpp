@@ -298,6 +298,10 @@ void idle_wait() {
     std::int64_t until = due.last;
     if (due.streaming || !m().waiter.keys_end_waits()) {
       until = std::min(until, due.first + WireClock::kMaxLag);
+    } else if (due.last - due.first > 2 * WireClock::kEarly) {
+      // The bulk of a block is dealt with while its tail comes, so that an
+      // answer to its last byte goes out when that is due.
+      until = due.last - WireClock::kEarly;
     }
     until -= now;
     timeout = timeout < 0 ? until : std::min(timeout, until);

@@ -47,7 +47,7 @@ std::int64_t Presenter::before_wait(std::int64_t timeout, WireClock& clock, std:
   busy_until_ = last_due;
   whole_block_ = whole && last_due != kNever;
   if (!display_) return timeout;
-  std::int64_t left = next_present(clock) - clock.coarse_now();
+  std::int64_t left = next_present(clock) - clock.latest_now();
   if (!stale()) {
     // A block read whole: what comes while the machine sleeps through it
     // is taken at the wake and drawn then, a frame at a time.
