@@ -85,16 +85,18 @@ FileWriter::~FileWriter() {
   ::close(fd_);
 }
 
-void FileWriter::write(std::string_view text) {
+bool FileWriter::write(std::string_view text) {
   // Room made, or the note put in, if the file takes now.
   if (dropped_ > 0 || !room_for(text.size())) flush();
-  if (dropped_ > 0 || !room_for(text.size())) {
+  const bool kept = dropped_ == 0 && room_for(text.size());
+  if (kept) {
+    pending_.append(text);
+  } else {
     // Behind lost lines nothing more goes in until the note does.
     dropped_ += text.size();
-  } else {
-    pending_.append(text);
   }
   if (pending_.size() >= kFlushAt || steady_ms() - last_flush_ms_ >= kFlushEveryMs) flush();
+  return kept;
 }
 
 bool FileWriter::flush() {

@@ -4,6 +4,29 @@
 
 namespace lines {
 
+namespace {
+
+// "9600 baud 8N2", after the wiring where there is one.
+std::string describe(const std::string& wiring, const platform::LineFormat& f) {
+  std::string text = wiring.empty() ? "" : wiring + ", ";
+  text += std::to_string(f.rate()) + " baud " + std::to_string(f.data_bits) + f.parity +
+          std::to_string(f.stop_bits);
+  return text;
+}
+
+}  // namespace
+
+CaptureLine::CaptureLine(std::unique_ptr<platform::LineBackend> inner,
+                         std::shared_ptr<capture::Capture> capture, std::string label, Clock now,
+                         std::string wiring)
+    : platform::LineWrapper(std::move(inner)),
+      capture_(std::move(capture)),
+      label_(std::move(label)),
+      now_(std::move(now)),
+      wiring_(std::move(wiring)) {
+  capture_->describe(label_, wiring_);
+}
+
 std::int64_t CaptureLine::steady_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -19,6 +42,11 @@ bool CaptureLine::receive(std::uint8_t& byte) {
 void CaptureLine::transmit(std::uint8_t byte) {
   capture_->record(label_, capture::Direction::Sent, byte, now_());
   platform::LineWrapper::transmit(byte);
+}
+
+void CaptureLine::configure(const platform::LineFormat& format) {
+  capture_->describe(label_, describe(wiring_, format));
+  platform::LineWrapper::configure(format);
 }
 
 int CaptureLine::service() {

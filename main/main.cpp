@@ -30,6 +30,7 @@
 #include "paths/serial_ports.h"
 #include "plan/session.h"
 #include "platform/machine.h"
+#include "record/capture_notes.h"
 #include "record/journal.h"
 #include "record/status.h"
 #include "version.h"
@@ -196,7 +197,10 @@ int main(int argc, char** argv) {
   }
   std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
-    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
+    capture::Format format = capture::Format::kText;
+    capture::parse_format(options.capture_format, format);
+    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error,
+                                     format, "pruefplatz " PRUEFPLATZ_VERSION);
     if (!capture) {
       std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
       return 1;
@@ -227,8 +231,9 @@ int main(int argc, char** argv) {
         replay && options.headless)
       replays.push_back(replay);
     if (line && capture) {
-      line = std::make_unique<lines::CaptureLine>(std::move(line), capture,
-                                                  "COM" + std::to_string(com));
+      line = std::make_unique<lines::CaptureLine>(
+          std::move(line), capture, "COM" + std::to_string(com), lines::CaptureLine::steady_ms,
+          cli::spelled(options.com[static_cast<std::size_t>(com - 1)]));
     }
     if (planned) line = plan.wrap(com, std::move(line));
     platform::attach_line(com, std::move(line));
@@ -251,6 +256,15 @@ int main(int argc, char** argv) {
     journal = std::make_unique<record::Journal>(
         format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
         lines::CaptureLine::steady_ms);
+  }
+
+  // Each exchange's result on the packet that ends it.
+  std::unique_ptr<record::CaptureNotes> capture_notes;
+  if (capture) {
+    capture_notes = std::make_unique<record::CaptureNotes>(
+        [c = capture.get()](int port, std::string_view words) {
+          c->comment("COM" + std::to_string(port), words);
+        });
   }
 
   host::RealClock clock;

@@ -111,6 +111,7 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--sim-log", &Options::sim_log},
     {"--capture", &Options::capture},
+    {"--capture-format", &Options::capture_format, "text or pcapng", ValueOption::NoFile},
     {"--journal", &Options::journal},
     {"--journal-format", &Options::journal_format, "text or jsonl", ValueOption::NoFile},
     {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
@@ -301,6 +302,14 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
     return false;
   }
+  if (options.capture_format != "text" && options.capture_format != "pcapng") {
+    error = "option '--capture-format': '" + options.capture_format + "' is not text or pcapng";
+    return false;
+  }
+  if (options.capture_format != "text" && options.capture.empty()) {
+    error = "option '--capture-format' needs a capture (--capture FILE)";
+    return false;
+  }
   if (!options.report.empty() && options.plan.empty()) {
     error = "option '--report' needs a plan (--plan FILE)";
     return false;
@@ -319,6 +328,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
          "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
+         "                  [--capture-format text|pcapng]\n"
          "                  [--journal-format text|jsonl] [--headless]\n"
          "                  [--plan FILE [--report FILE]]\n"
          "       pruefplatz --list-ports | --version | --help\n"
@@ -382,7 +392,13 @@ std::string usage_text() {
          "                  which otherwise goes nowhere\n"
          "  --capture FILE  every byte of every line, both directions, as text: a\n"
          "                  line per run of bytes in one direction, with the\n"
-         "                  milliseconds since the start, RX or TX, hex and text\n"
+         "                  milliseconds since the start, RX or TX, hex and text;\n"
+         "                  '-' is standard output (with --headless)\n"
+         "  --capture-format text|pcapng\n"
+         "                  the capture as text (the default) or as pcapng for\n"
+         "                  Wireshark: an interface per port, a packet per run\n"
+         "                  with its direction, each exchange's result as the\n"
+         "                  comment of the packet that ends it\n"
          "  --journal FILE  a line per event, with the milliseconds since the\n"
          "                  start: each line the message window shows, each\n"
          "                  exchange and its result, records sent and received,\n"

@@ -24,6 +24,7 @@ struct Options {
   std::array<PortWiring, 4> com;        // COM1..COM4; unnamed ports have no cable
   std::string sim_log;                  // where simulated devices write; empty: nowhere
   std::string capture;                  // the line capture file; empty: none
+  std::string capture_format = "text";  // or "pcapng"
   std::string journal;                  // the journal file, "-" standard output; empty: none
   std::string journal_format = "text";  // or "jsonl"
   bool headless = false;                // no terminal: keys only from what drives the station

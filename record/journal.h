@@ -44,6 +44,9 @@ std::string utf8(std::string_view cp437);
 // The same added to the end of `out`.
 void append_utf8(std::string& out, std::string_view cp437);
 
+// A text line's kind and what followed it, in UTF-8 and without the time
+// and the port: lsv2-sent "0018" -> 0 acknowledged
+std::string event_words(const platform::events::Event& e);
 // Each line ends in "\n".
 std::string start_line(Format format, const Start& start);
 std::string event_line(Format format, std::int64_t ms, const platform::events::Event& e);

@@ -91,8 +91,13 @@ int run(const sim::Options& o) {
   if (!line) return fail(o, error, 1);
   std::unique_ptr<capture::Capture> cap;
   if (!o.capture.empty()) {
-    cap = capture::Capture::open(o.capture, now_ms(), error);
+    capture::Format format = capture::Format::kText;
+    capture::parse_format(o.capture_format, format);
+    cap = capture::Capture::open(o.capture, now_ms(), error, format,
+                                 "pruefplatz-sim " PRUEFPLATZ_VERSION);
     if (!cap) return fail(o, "--capture " + error, 1);
+    cap->describe(
+        "", o.family + " on " + line->description() + ", " + std::to_string(o.baud) + " baud 8N2");
   }
   // The log goes to standard output without waiting: a reader that stalls
   // costs log lines, never the device's answers.
