@@ -145,6 +145,12 @@ local function printable(s)
   return (s:gsub("[^\32-\126]", function(c) return string.format("\\x%02X", c:byte()) end))
 end
 
+-- A text as a field's value: what the protocol allows as it is, anything
+-- else escaped, so that a field is always valid UTF-8.
+local function escaped(s)
+  return (s:gsub("[^\32-\127]", function(c) return string.format("\\x%02X", c:byte()) end))
+end
+
 local function is_digit(b) return b and b >= 0x30 and b <= 0x39 end
 
 local function all_hex(s) return s:match("^[0-9A-Fa-f]+$") ~= nil end
@@ -195,7 +201,7 @@ local function block(s, at, tvb, tree, summary)
   if not etx or etx + 1 > #s then return nil end
   local text = s:sub(at + 1, etx - 1)
   local sub = tree:add(lsv2, tvb(at - 1, etx - at + 2), "Block")
-  sub:add(l_text, tvb(at, etx - at - 1 > 0 and etx - at - 1 or 0), text)
+  sub:add(l_text, tvb(at, etx - at - 1), escaped(text))
   if text:find("[^\32-\127]") then
     sub:add_proto_expert_info(e_garbled, "Characters not allowed in a text")
   end
@@ -418,7 +424,7 @@ local function dissect_records(s, tvb, pinfo, tree, interface, description)
     end
     for _, r in ipairs(records) do
       local text = s:sub(r.from, r.to)
-      local item = sub:add(k_record, tvb(r.from - 1, r.to - r.from + 1), text)
+      local item = sub:add(k_record, tvb(r.from - 1, r.to - r.from + 1), escaped(text))
       item:add(k_kind, tvb(r.from - 1, 1), r.kind)
       if r.cut then
         item:add_proto_expert_info(e_cut, "Record without its check character")
@@ -448,7 +454,7 @@ local function dissect_records(s, tvb, pinfo, tree, interface, description)
   end
   for _, r in ipairs(records) do
     local text = s:sub(r.from, r.to)
-    local item = sub:add(m_record, tvb(r.from - 1, r.to - r.from + 1), text)
+    local item = sub:add(m_record, tvb(r.from - 1, r.to - r.from + 1), escaped(text))
     item:add(m_kind, tvb(r.from - 1, 1), r.kind)
     if r.cut then item:add_proto_expert_info(e_cut, "Record cut short") end
     summary[#summary + 1] = printable(text) .. (r.cut and " ..." or "")
@@ -532,7 +538,7 @@ end
 function line.dissector(tvb, pinfo, tree)
   local ok, err = pcall(dissect, tvb, pinfo, tree)
   if not ok then
-    tree:add_proto_expert_info(e_error, tostring(err))
+    tree:add_proto_expert_info(e_error, "Dissector error: " .. tostring(err))
   end
   return tvb:len()
 end

@@ -6,6 +6,7 @@ error; the capture works as a pipe."""
 
 import json
 import os
+import random
 import shutil
 import signal
 import struct
@@ -30,6 +31,7 @@ def tshark(source, fields, stdin=None):
     frame.packet_flags_direction as a number. `source` a path or '-'."""
     args = [TSHARK, "-r", source, "-X", "lua_script:" + DISSECTOR, "-T", "fields",
             "-E", "occurrence=a", "-E", "aggregator=\x1f", "-E", "separator=\x1e"]
+    fields = list(fields) + ["_ws.expert.message"]
     for f in fields:
         args += ["-e", f]
     p = subprocess.run(args, input=stdin, capture_output=True, timeout=60)
@@ -47,6 +49,9 @@ def tshark(source, fields, stdin=None):
         d = packet.get("frame.packet_flags_direction")
         if d is not None:
             packet["direction"] = int(d[0], 16) & 3 if d else 0
+        errors = [m for m in packet["_ws.expert.message"] if m.startswith("Dissector error")]
+        if errors:
+            raise AssertionError("packet %d: %s" % (len(packets) + 1, errors))
         packets.append(packet)
     return packets
 
@@ -205,20 +210,49 @@ class Pcapng(unittest.TestCase):
             (b"\xff\xfe", INBOUND, b""),                      # bytes that belong to nothing
             (b"\x10", OUTBOUND, b""),                         # DLE and no digit
             (b"", 0, b"capture: 40 bytes dropped"),
+            (harness.frame(b"5540123CC900070C00"), INBOUND, b""),  # a TOLV table request
+            (harness.frame(b"923C5540CA06070500000000"), OUTBOUND, b""),  # and the answer
+            (harness.frame(b"0018", 0x00), INBOUND, b""),      # a wrong check
             (b"\x05\x02\x30\x30\x31", OUTBOUND, b""),         # cut at the capture's end
         ]
-        data = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
-        data += block(1, struct.pack("<HHI", 147, 0, 0) + option(2, b"COM2") + struct.pack("<I", 0))
-        for r in runs:
-            data += packet(*r)
-        path = os.path.join(self.tmp, "made.pcapng")
-        with open(path, "wb") as f:
-            f.write(data)
+        def write(name, runs):
+            data = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
+            data += block(1, struct.pack("<HHI", 147, 0, 0) + option(2, b"COM2") +
+                          struct.pack("<I", 0))
+            for r in runs:
+                data += packet(*r)
+            path = os.path.join(self.tmp, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            return path
+
+        # Runs of the characters that mean something, at random: the
+        # dissector reads them all without an error of its own.
+        rng = random.Random(30)
+        alphabet = b"\x02\x03\x04\x05\x10\x15\xff01@AKQSTEFRf5540"
+        noise = [(bytes(rng.choice(alphabet) for _ in range(rng.randrange(1, 30))),
+                  rng.choice((INBOUND, OUTBOUND)), b"") for _ in range(400)]
+        self.assertEqual(len(tshark(write("noise.pcapng", noise), ["lsv2.text"])), len(noise))
+
+        path = write("made.pcapng", runs)
         packets = tshark(path, ["lsv2.text", "lsv2.check_ok", "lsv2.control", "lsv2.begins_in",
-                                "_ws.expert.message", "pruefplatz.meaning"])
+                                "pruefplatz.meaning", "lsv2.tolv.terminal",
+                                "lsv2.tolv.answer", "lsv2.tolv.code", "lsv2.garno.node",
+                                "lsv2.garno.type"])
         self.assertEqual(len(packets), len(runs))
         self.assertEqual([p["lsv2.text"] for p in packets],
-                         [[], [], [], ["0019"], [], [], [], [], [], []])
+                         [[], [], [], ["0019"], [], [], [], [], [], ["5540123CC900070C00"],
+                          ["923C5540CA06070500000000"], ["0018"], []])
+        self.assertEqual(packets[3]["lsv2.garno.node"] + packets[3]["lsv2.garno.type"], ["0", "19"])
+        # The terminal, whichever way its message goes; no GARNO node for it.
+        for p, answer, code in ((packets[9], "0", "0xc9"), (packets[10], "1", "0xca")):
+            self.assertEqual(p["lsv2.tolv.terminal"], ["12 3C"])
+            self.assertEqual(p["lsv2.tolv.answer"], [answer])
+            self.assertEqual(p["lsv2.tolv.code"], [code])
+            self.assertEqual(p["lsv2.garno.node"], [])
+            self.assertEqual(p["lsv2.check_ok"], ["1"])
+        self.assertEqual(packets[11]["lsv2.check_ok"], ["0"])
+        self.assertIn("Wrong check character 00 (expected 0A)", packets[11]["_ws.expert.message"])
         self.assertEqual(packets[3]["lsv2.check_ok"], ["1"])
         self.assertEqual(packets[3]["lsv2.begins_in"], ["3"])
         self.assertEqual(packets[5]["pruefplatz.meaning"], ['lsv2-received "0019" -> 0 received'])
@@ -227,8 +261,8 @@ class Pcapng(unittest.TestCase):
         self.assertIn("continues", notes[2])
         self.assertIn("outside a block", notes[6])
         self.assertIn("DLE at the end", notes[7])
-        self.assertIn("continues", notes[9])
-        self.assertEqual(packets[9]["lsv2.control"], ["ENQ"])
+        self.assertIn("continues", notes[12])
+        self.assertEqual(packets[12]["lsv2.control"], ["ENQ"])
 
     def test_a_capture_to_standard_output_is_a_live_pipe(self):
         """Headless, the station answers a terminal's table requests; its

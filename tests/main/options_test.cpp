@@ -65,9 +65,14 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.journal, "");
   EXPECT_EQ(o.journal_format, "text");
+  EXPECT_EQ(o.capture_format, "text");
   ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
   EXPECT_EQ(o.journal, "-");
   EXPECT_EQ(o.journal_format, "jsonl");
+  ASSERT_TRUE(parse({"--headless", "--capture", "-", "--capture-format", "pcapng"}, o, error))
+      << error;
+  EXPECT_EQ(o.capture, "-");
+  EXPECT_EQ(o.capture_format, "pcapng");
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
@@ -124,6 +129,12 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2", "replay:"}, "'replay:' is not DEVICE"},
       {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
       {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
+      {{"--capture=c", "--capture-format=pcap"},
+       "option '--capture-format': 'pcap' is not text or pcapng"},
+      {{"--capture-format", "pcapng"},
+       "option '--capture-format' needs a capture (--capture FILE)"},
+      {{"--capture-format"}, "option '--capture-format' needs text or pcapng"},
+      {{"--headless", "--capture", "-", "--journal", "-"}, "name the same file"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},

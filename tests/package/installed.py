@@ -53,6 +53,18 @@ class Package(unittest.TestCase):
         for library in ("libc6", "libstdc++6", "libncursesw6"):
             self.assertRegex(depends, r"(^|, )%s( |,|$)" % re.escape(library), depends)
 
+    @unittest.skipUnless(shutil.which("tshark"), "tshark is not installed")
+    def test_the_dissector_is_where_wireshark_looks_for_lua_plugins(self):
+        folders = subprocess.run(["tshark", "-G", "folders"], capture_output=True, text=True,
+                                 check=True).stdout
+        place = re.search(r"^Global Lua Plugins:\s*(\S+)", folders, re.M).group(1)
+        with open(installed(os.path.join(place, "pruefplatz.lua")), encoding="utf-8") as f:
+            shipped = f.read()
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wireshark",
+                              "pruefplatz.lua")
+        with open(source, encoding="utf-8") as f:
+            self.assertEqual(shipped, f.read())
+
     def test_version_and_help(self):
         version = field("Version")
         for name in ("pruefplatz", "pruefplatz-sim"):
