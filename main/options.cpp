@@ -310,6 +310,11 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "option '--capture-format' needs a capture (--capture FILE)";
     return false;
   }
+  // A plan's lines between the blocks would leave a file nothing reads.
+  if (options.capture_format == "pcapng" && options.capture == "-" && !options.plan.empty()) {
+    error = "'--capture -' in pcapng and a plan's lines cannot share standard output";
+    return false;
+  }
   if (!options.report.empty() && options.plan.empty()) {
     error = "option '--report' needs a plan (--plan FILE)";
     return false;

@@ -98,7 +98,8 @@ local e_garbled = ProtoExpert.new("pruefplatz.garbled", "Bytes that belong to no
   expert.group.MALFORMED, expert.severity.WARN)
 local e_check = ProtoExpert.new("pruefplatz.check_wrong", "Wrong check character",
   expert.group.CHECKSUM, expert.severity.WARN)
-local e_continued = ProtoExpert.new("pruefplatz.continued", "Block continues in a later packet",
+local e_continued = ProtoExpert.new("pruefplatz.continued",
+  "Block not ended in this packet: put together where its end comes",
   expert.group.REASSEMBLE, expert.severity.CHAT)
 local e_error = ProtoExpert.new("pruefplatz.error", "Dissector error",
   expert.group.MALFORMED, expert.severity.ERROR)
@@ -120,16 +121,18 @@ local fx_description = Field.new("frame.interface_description")
 
 -- State across packets, kept per frame so that a second pass sees what
 -- the first saw.
-local pending = {}   -- "interface/direction" -> {data = bytes, frame = n}
-local prefix = {}    -- frame number -> {data = bytes, frame = n}
-local continues = {} -- frame number -> true where its block goes on later
+-- A block not ended: its bytes so far, the frame it begins in, the last
+-- frame that had a part of it.
+local pending = {}   -- "interface/direction" -> {data =, frame =, last =}
+local prefix = {}    -- frame number -> what was pending when it came
+local continued_in = {} -- frame number -> the frame where its block goes on
 local family_at = {} -- frame number -> "mirax" / "kav"
 local last_family = {} -- interface -> "mirax" / "kav"
 local proto_at = {} -- frame number -> "lsv2" / "records"
 local last_proto = {} -- interface -> "lsv2" / "records"
 
 function line.init()
-  pending, prefix, continues, family_at, last_family, proto_at, last_proto =
+  pending, prefix, continued_in, family_at, last_family, proto_at, last_proto =
       {}, {}, {}, {}, {}, {}, {}
 end
 
@@ -200,7 +203,7 @@ local function block(s, at, tvb, tree, summary)
   local etx = s:find("\3", at + 1, true)
   if not etx or etx + 1 > #s then return nil end
   local text = s:sub(at + 1, etx - 1)
-  local sub = tree:add(lsv2, tvb(at - 1, etx - at + 2), "Block")
+  local sub = tree:add(tvb(at - 1, etx - at + 2), "Block")
   sub:add(l_text, tvb(at, etx - at - 1), escaped(text))
   if text:find("[^\32-\127]") then
     sub:add_proto_expert_info(e_garbled, "Characters not allowed in a text")
@@ -252,13 +255,16 @@ local function dissect_lsv2(s, tvb, pinfo, tree, key, begins)
       if not next_at then
         -- The rest comes in a later packet of the same direction.
         if not pinfo.visited then
-          pending[key] = { data = s:sub(i), frame = begins or pinfo.number }
-          continues[pinfo.number] = true
+          pending[key] = { data = s:sub(i), frame = begins or pinfo.number, last = pinfo.number }
         end
-        if continues[pinfo.number] then
-          sub:add_proto_expert_info(e_continued)
-        else
+        -- Known once a pass has seen the packets after this one.
+        local later = continued_in[pinfo.number]
+        if later then
+          sub:add_proto_expert_info(e_continued, "Block continues in frame " .. later)
+        elseif pinfo.visited then
           sub:add_proto_expert_info(e_cut, "Block without ETX and check character")
+        else
+          sub:add_proto_expert_info(e_continued)
         end
         summary[#summary + 1] = "STX \"" .. printable(s:sub(i + 1)) .. "\" ..."
         break
@@ -504,6 +510,7 @@ local function dissect(tvb, pinfo, tree)
     pending[key] = nil
     if p and (p.data:byte(-1) == ETX or not starts_block_protocol(first)) then
       prefix[pinfo.number] = p
+      continued_in[p.last] = pinfo.number
     end
   end
   local p = prefix[pinfo.number]

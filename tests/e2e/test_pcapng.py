@@ -26,15 +26,17 @@ TISCH_BONS, ABRECHNUNGEN, KAV = "GARNO 4 TISCH-BONS", "GARNO 4 ABRECHNUNGEN", "K
 INBOUND, OUTBOUND = 1, 2
 
 
-def tshark(source, fields, stdin=None):
+def tshark(source, fields, two_pass=False):
     """One dict per packet: each field's values (a list, empty where absent);
-    frame.packet_flags_direction as a number. `source` a path or '-'."""
+    frame.packet_flags_direction as a number."""
     args = [TSHARK, "-r", source, "-X", "lua_script:" + DISSECTOR, "-T", "fields",
             "-E", "occurrence=a", "-E", "aggregator=\x1f", "-E", "separator=\x1e"]
+    if two_pass:
+        args.append("-2")
     fields = list(fields) + ["_ws.expert.message"]
     for f in fields:
         args += ["-e", f]
-    p = subprocess.run(args, input=stdin, capture_output=True, timeout=60)
+    p = subprocess.run(args, capture_output=True, timeout=60)
     err = p.stderr.decode(errors="replace")
     if p.returncode != 0 or "Lua" in err and "rror" in err:
         raise AssertionError("tshark failed (%d): %s" % (p.returncode, err))
@@ -182,7 +184,7 @@ class Pcapng(unittest.TestCase):
                          ['record-received "T0070121" -> wrong check 60 (expected 61), answered F'])
 
     def test_cut_and_garbled_runs_are_noted_not_errors(self):
-        """A hand-made capture: a block over two packets, one cut at the
+        """A hand-made capture: a block over three packets, one cut at the
         end, stray bytes, a DLE without its digit, a packet with only a
         comment."""
         def block(kind, body):
@@ -203,7 +205,8 @@ class Pcapng(unittest.TestCase):
         runs = [
             (b"\x05", OUTBOUND, b""),
             (b"\x10\x30", INBOUND, b""),
-            (b"\x02\x30\x30", INBOUND, b""),                  # a pause inside the block ...
+            (b"\x02\x30", INBOUND, b""),                      # pauses inside the block ...
+            (b"\x30", INBOUND, b""),
             (b"\x31\x39\x03\x0b", INBOUND, b""),              # ... and its rest
             (b"\x10\x31", OUTBOUND, b""),
             (b"\x04", INBOUND, b'lsv2-received "0019" -> 0 received'),
@@ -235,34 +238,40 @@ class Pcapng(unittest.TestCase):
         self.assertEqual(len(tshark(write("noise.pcapng", noise), ["lsv2.text"])), len(noise))
 
         path = write("made.pcapng", runs)
-        packets = tshark(path, ["lsv2.text", "lsv2.check_ok", "lsv2.control", "lsv2.begins_in",
-                                "pruefplatz.meaning", "lsv2.tolv.terminal",
-                                "lsv2.tolv.answer", "lsv2.tolv.code", "lsv2.garno.node",
-                                "lsv2.garno.type"])
+        fields = ["lsv2.text", "lsv2.check_ok", "lsv2.control", "lsv2.begins_in",
+                  "pruefplatz.meaning", "lsv2.tolv.terminal", "lsv2.tolv.answer",
+                  "lsv2.tolv.code", "lsv2.garno.node", "lsv2.garno.type"]
+        packets = tshark(path, fields)
         self.assertEqual(len(packets), len(runs))
         self.assertEqual([p["lsv2.text"] for p in packets],
-                         [[], [], [], ["0019"], [], [], [], [], [], ["5540123CC900070C00"],
+                         [[], [], [], [], ["0019"], [], [], [], [], [], ["5540123CC900070C00"],
                           ["923C5540CA06070500000000"], ["0018"], []])
-        self.assertEqual(packets[3]["lsv2.garno.node"] + packets[3]["lsv2.garno.type"], ["0", "19"])
+        self.assertEqual(packets[4]["lsv2.check_ok"], ["1"])
+        self.assertEqual(packets[4]["lsv2.begins_in"], ["3"])
+        self.assertEqual(packets[4]["lsv2.garno.node"] + packets[4]["lsv2.garno.type"], ["0", "19"])
+        self.assertEqual(packets[6]["pruefplatz.meaning"], ['lsv2-received "0019" -> 0 received'])
+        self.assertEqual(packets[9]["pruefplatz.meaning"], ["capture: 40 bytes dropped"])
         # The terminal, whichever way its message goes; no GARNO node for it.
-        for p, answer, code in ((packets[9], "0", "0xc9"), (packets[10], "1", "0xca")):
+        for p, answer, code in ((packets[10], "0", "0xc9"), (packets[11], "1", "0xca")):
             self.assertEqual(p["lsv2.tolv.terminal"], ["12 3C"])
             self.assertEqual(p["lsv2.tolv.answer"], [answer])
             self.assertEqual(p["lsv2.tolv.code"], [code])
             self.assertEqual(p["lsv2.garno.node"], [])
             self.assertEqual(p["lsv2.check_ok"], ["1"])
-        self.assertEqual(packets[11]["lsv2.check_ok"], ["0"])
-        self.assertIn("Wrong check character 00 (expected 0A)", packets[11]["_ws.expert.message"])
-        self.assertEqual(packets[3]["lsv2.check_ok"], ["1"])
-        self.assertEqual(packets[3]["lsv2.begins_in"], ["3"])
-        self.assertEqual(packets[5]["pruefplatz.meaning"], ['lsv2-received "0019" -> 0 received'])
-        self.assertEqual(packets[8]["pruefplatz.meaning"], ["capture: 40 bytes dropped"])
+        self.assertEqual(packets[12]["lsv2.check_ok"], ["0"])
+        self.assertIn("Wrong check character 00 (expected 0A)", packets[12]["_ws.expert.message"])
+        self.assertEqual(packets[13]["lsv2.control"], ["ENQ"])
         notes = [" ".join(p["_ws.expert.message"]) for p in packets]
-        self.assertIn("continues", notes[2])
-        self.assertIn("outside a block", notes[6])
-        self.assertIn("DLE at the end", notes[7])
-        self.assertIn("continues", notes[12])
-        self.assertEqual(packets[12]["lsv2.control"], ["ENQ"])
+        self.assertIn("outside a block", notes[7])
+        self.assertIn("DLE at the end", notes[8])
+        # One pass cannot know whether a block's end still comes; a second
+        # pass says where it came, or that it did not.
+        for i in (2, 3, 13):
+            self.assertIn("not ended in this packet", notes[i])
+        notes = [" ".join(p["_ws.expert.message"]) for p in tshark(path, fields, two_pass=True)]
+        self.assertIn("continues in frame 4", notes[2])
+        self.assertIn("continues in frame 5", notes[3])
+        self.assertIn("Block without ETX and check character", notes[13])
 
     def test_a_capture_to_standard_output_is_a_live_pipe(self):
         """Headless, the station answers a terminal's table requests; its

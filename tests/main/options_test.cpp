@@ -135,6 +135,8 @@ TEST(Options, MistakesAreNamed) {
        "option '--capture-format' needs a capture (--capture FILE)"},
       {{"--capture-format"}, "option '--capture-format' needs text or pcapng"},
       {{"--headless", "--capture", "-", "--journal", "-"}, "name the same file"},
+      {{"--headless", "--capture=-", "--capture-format=pcapng", "--plan", "p.lua"},
+       "'--capture -' in pcapng and a plan's lines cannot share standard output"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},
