@@ -78,8 +78,9 @@ class Pcapng(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def end(self, st):
-        st.keys("Escape", "Escape")
+    def end(self, st, menus=2):
+        """Out of `menus` menus (the top one the last), the program ended."""
+        st.keys(*["Escape"] * menus)
         st.wait_for_text("ABBRUCH ? <J>")
         st.keys("J")
         self.assertEqual(st.wait_exit(), 0)
@@ -94,6 +95,38 @@ class Pcapng(unittest.TestCase):
         st.args[st.args.index("--capture") + 1] = self.pcapng
         return st
 
+    def blocks_agree(self, wiring, fields):
+        """The station's pcapng of the run read back: every block the
+        journal has, in its direction and order, its check right, and each
+        exchange's result, in the journal's words, on the packet with its
+        last byte (the station's EOT after a block it sent, the device's
+        after one it sent). The packets and the journal's block events."""
+        events = [e for e in text_journal(self.journal) if e[0].startswith("lsv2-")]
+        packets = tshark(self.pcapng, ["frame.interface_name", "frame.interface_description",
+                                       "frame.packet_flags_direction", "lsv2.control",
+                                       "lsv2.text", "lsv2.check_ok", "frame.comment",
+                                       "pruefplatz.meaning"] + fields)
+        self.assertEqual({(p["frame.interface_name"][0], p["frame.interface_description"][0])
+                          for p in packets}, {("COM2", wiring + ", 9600 baud 8N2")})
+        for kind, direction in (("lsv2-sent", OUTBOUND), ("lsv2-received", INBOUND)):
+            with self.subTest(kind):
+                texts = [quoted(r) for k, _, r in events if k == kind]
+                seen = [t for p in packets if p["direction"] == direction
+                        for t in p["lsv2.text"]]
+                self.assertEqual(seen, texts)
+        checks = [c for p in packets for c in p["lsv2.check_ok"]]
+        self.assertEqual(len(checks), len(events))
+        self.assertTrue(all(c == "1" for c in checks), checks)
+        commented = [p for p in packets if p["frame.comment"]]
+        self.assertEqual([c for p in commented for c in p["frame.comment"]],
+                         ["%s %s" % (k, r) for k, _, r in events])
+        for p in commented:
+            self.assertEqual(p["lsv2.control"][-1:], ["EOT"], p)
+            self.assertEqual(p["direction"], OUTBOUND if "lsv2-sent" in p["frame.comment"][0]
+                             else INBOUND, p)
+            self.assertEqual(p["pruefplatz.meaning"], p["frame.comment"])
+        return packets, events
+
     def test_garno_bon_query_and_a_long_report_agree_with_the_journal(self):
         with self.station("garno", "text") as st:
             st.automatic_query(TISCH_BONS)
@@ -106,45 +139,33 @@ class Pcapng(unittest.TestCase):
             st.keys("Enter")
             st.wait_until(lambda: len(st.messages()) >= shown + 7, TIMEOUT, "the report")
             self.end(st)
-        events = [e for e in text_journal(self.journal) if e[0].startswith("lsv2-")]
-        packets = tshark(self.pcapng, ["frame.interface_name", "frame.interface_description",
-                                       "frame.packet_flags_direction", "lsv2.control",
-                                       "lsv2.text", "lsv2.check_ok", "lsv2.garno.type",
-                                       "frame.comment", "pruefplatz.meaning"])
-        self.assertEqual({(p["frame.interface_name"][0], p["frame.interface_description"][0])
-                          for p in packets}, {("COM2", "sim:garno, 9600 baud 8N2")})
-
-        # Every block the journal has, in its direction and order, its check right.
-        for kind, direction in (("lsv2-sent", OUTBOUND), ("lsv2-received", INBOUND)):
-            with self.subTest(kind):
-                texts = [quoted(r) for k, _, r in events if k == kind]
-                seen = [t for p in packets if p["direction"] == direction
-                        for t in p["lsv2.text"]]
-                self.assertEqual(seen, texts)
-                self.assertIn("0018", seen if kind == "lsv2-sent" else ["0018"])
-        checks = [c for p in packets for c in p["lsv2.check_ok"]]
-        self.assertEqual(len(checks), len(events))
-        self.assertTrue(all(c == "1" for c in checks), checks)
+        packets, events = self.blocks_agree("sim:garno", ["lsv2.garno.type"])
+        self.assertIn("0018", [quoted(r) for k, _, r in events if k == "lsv2-sent"])
         # The department report is far longer than a text capture's run, and
         # one text all the same.
         report = [t for p in packets for t in p["lsv2.text"] if t.startswith("010542")]
         self.assertEqual(len(report), 1)
         self.assertGreater(len(report[0]), 700)
         self.assertIn("7", [t for p in packets for t in p["lsv2.garno.type"]])
+        self.assertIn(['lsv2-sent "0018" -> 0 acknowledged'], [p["frame.comment"] for p in packets])
 
-        # Each exchange's result in the journal's words, on the packet with
-        # its last byte: the station's EOT after a block it sent, the
-        # node's EOT after one it sent.
-        commented = [p for p in packets if p["frame.comment"]]
-        self.assertEqual([c for p in commented for c in p["frame.comment"]],
-                         ["%s %s" % (k, r) for k, _, r in events])
-        for p in commented:
-            self.assertEqual(p["lsv2.control"][-1:], ["EOT"], p)
-            self.assertEqual(p["direction"], OUTBOUND if "lsv2-sent" in p["frame.comment"][0]
-                             else INBOUND, p)
-            self.assertEqual(p["pruefplatz.meaning"], p["frame.comment"])
-        self.assertIn('lsv2-sent "0018" -> 0 acknowledged', [p["frame.comment"][0]
-                                                             for p in commented])
+    def test_tolv500_terminal_addresses_agree_with_the_journal(self):
+        with self.station("tolv500 --terminal 2", "text") as st:
+            st.wait_for_text("PC-COM:            2")
+            st.wait_until(lambda: os.path.exists(self.journal) and sum(
+                1 for k, _, _ in text_journal(self.journal) if k == "lsv2-sent") >= 2, TIMEOUT,
+                "a booking and a table request answered")
+            self.end(st, menus=1)
+        packets, events = self.blocks_agree("sim:tolv500 --terminal 2",
+                                            ["lsv2.tolv.terminal", "lsv2.tolv.answer",
+                                             "lsv2.tolv.code", "lsv2.garno.node"])
+        blocks = [p for p in packets if p["lsv2.text"]]
+        self.assertEqual([p["lsv2.tolv.code"] for p in blocks[:4]],
+                         [["0xc9"], ["0xca"], ["0xb5"], ["0x05"]])
+        self.assertEqual([p["lsv2.tolv.answer"] for p in blocks[:4]], [["0"], ["1"], ["0"], ["1"]])
+        # The simulated terminal's address, in its messages and in the answers.
+        self.assertEqual({t for p in blocks for t in p["lsv2.tolv.terminal"]}, {"12 3C"})
+        self.assertEqual([n for p in blocks for n in p["lsv2.garno.node"]], [])
 
     def test_kav_with_bad_checks_in_both_programs_captures(self):
         sim_pcapng = os.path.join(self.tmp, "sim.pcapng")
