@@ -24,7 +24,9 @@ CaptureLine::CaptureLine(std::unique_ptr<platform::LineBackend> inner,
       label_(std::move(label)),
       now_(std::move(now)),
       wiring_(std::move(wiring)) {
-  capture_->describe(label_, wiring_);
+  // Bytes can pass before the station sets the port up.
+  capture_->describe(label_,
+                     (wiring_.empty() ? "" : wiring_ + ", ") + "rate and format not set yet");
 }
 
 std::int64_t CaptureLine::steady_ms() {
