@@ -181,10 +181,10 @@ int Capture::idle(std::int64_t now_ms) {
 
 void Capture::describe(std::string_view label, std::string_view description) {
   if (format_ != Format::kPcapng) return;
-  Port& p = port(label);
-  if (p.description == description) return;
-  // Packets already written keep the interface they were written on.
+  if (port(label).description == description) return;
+  // The open run was sent under the description it had.
   if (open_run_ && label == label_) end_run();
+  Port& p = port(label);
   p.description = description;
   p.interface = -1;
 }

@@ -368,7 +368,7 @@ local function mirax_records(s)
       end
       local kind = mirax_kinds[c]
       if not kind then
-        kind = (r:sub(14, 14) ~= "0" and "storno" or "bon") ..
+        kind = (r:sub(14, 14) ~= "0" and "storno" or "bon record") ..
             string.format(": waiter %d, table %d, %d x PLU %d", tonumber(r:sub(1, 3)) or 0,
               tonumber(r:sub(4, 6)) or 0, tonumber(r:sub(11, 13)) or 0, tonumber(r:sub(7, 10)) or 0)
       end

@@ -22,7 +22,8 @@ TSHARK = shutil.which("tshark")
 DISSECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wireshark",
                          "pruefplatz.lua")
 
-TISCH_BONS, ABRECHNUNGEN, KAV = "GARNO 4 TISCH-BONS", "GARNO 4 ABRECHNUNGEN", "KAV + Pr\u00fcfsumme"
+TISCH_BONS, ABRECHNUNGEN = "GARNO 4 TISCH-BONS", "GARNO 4 ABRECHNUNGEN"
+KAV, MIRAX = "KAV + Pr\u00fcfsumme", "MIRAX neues Protokoll"
 INBOUND, OUTBOUND = 1, 2
 
 
@@ -203,6 +204,29 @@ class Pcapng(unittest.TestCase):
         self.assertTrue(all(p["direction"] == OUTBOUND for p in wrong))
         self.assertEqual(wrong[0]["frame.comment"],
                          ['record-received "T0070121" -> wrong check 60 (expected 61), answered F'])
+
+    def test_mirax_records_agree_with_the_journal_and_the_simulators_log(self):
+        with self.station("mirax", "jsonl") as st:
+            st.automatic_query(MIRAX)
+            st.wait_logged("-> F  no bon record left")
+            st.keys("Left")
+            self.end(st)
+            logged = st.logged("-> ")
+        with open(self.journal, encoding="utf-8") as f:
+            events = [json.loads(l) for l in f.read().splitlines()[1:]]
+        packets = tshark(self.pcapng, ["frame.packet_flags_direction", "mirax.record",
+                                       "mirax.kind"])
+        for kind, direction in (("record-received", INBOUND), ("record-sent", OUTBOUND)):
+            with self.subTest(kind):
+                self.assertEqual([r for p in packets if p["direction"] == direction
+                                  for r in p["mirax.record"]],
+                                 [e["text"] for e in events if e["kind"] == kind])
+        # Each bon record's fields in the words the simulator used for it.
+        bons = [(r, k) for p in packets if p["direction"] == INBOUND
+                for r, k in zip(p["mirax.record"], p["mirax.kind"]) if len(r) == 14]
+        self.assertEqual(len(bons), 4)
+        self.assertEqual(["-> %s  %s" % b for b in bons],
+                         [l for l in logged if "  bon record:" in l or "  storno:" in l])
 
     def test_cut_and_garbled_runs_are_noted_not_errors(self):
         """A hand-made capture: a block over three packets, one cut at the
