@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paths/serial_ports.h"
-#include "tests/support/host_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace cli {
 namespace {
