@@ -1,5 +1,5 @@
 // A line whose every byte, in both directions, also goes into a capture
-// file (platform/capture). Bytes are noted as the UART takes or gives them;
+// file (capture/). Bytes are noted as the UART takes or gives them;
 // the file is written when the machine idles.
 #pragma once
 #include <cstdint>
