@@ -6,42 +6,13 @@
 #include <utility>
 
 #include "record/journal.h"
+#include "serial/lsv2.h"
 
 namespace record {
 namespace {
 
 using platform::events::Event;
 using platform::events::Kind;
-
-const char* sent_result(int code) {
-  switch (code) {
-    case 0:
-      return "quittiert";
-    case 2:
-      return "NAK";
-    default:
-      return "fehlgeschlagen";
-  }
-}
-
-const char* received_result(int code) {
-  switch (code) {
-    case 0:
-      return "empfangen";
-    case 4:
-      return "Zeichen falsch";
-    case 5:
-      return "Pr\u00fcfzeichen falsch";
-    case 6:
-      return "kein EOT";
-    case 7:
-      return "kein STX";
-    case 8:
-      return "Taste gedr\u00fcckt";
-    default:
-      return "fehlgeschlagen";
-  }
-}
 
 std::string_view line_news(std::string_view meaning) {
   if (meaning == "lost") return "Leitung weg";
@@ -171,8 +142,9 @@ std::string StatusRow::text() const {
         row += ": ";
         row += std::to_string(last_.code);
         row += ' ';
-        row +=
-            last_.kind == Kind::kLsv2Sent ? sent_result(last_.code) : received_result(last_.code);
+        row += serial::lsv2_shown(
+            last_.kind == Kind::kLsv2Sent ? serial::Lsv2Side::kSent : serial::Lsv2Side::kReceived,
+            last_.code);
         break;
       case Kind::kRecordSent:
         row += "Satz gesendet ";
