@@ -172,7 +172,7 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
-  if (ever_up_) platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "back");
+  if (ever_up_) platform::events::report_line(port(), name_, platform::events::LineState::kBack);
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
@@ -187,7 +187,7 @@ void NetLine::up() {
 
 void NetLine::lost() {
   if (state_ == State::Up) {
-    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "lost");
+    platform::events::report_line(port(), name_, platform::events::LineState::kLost);
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }

@@ -248,8 +248,7 @@ SimLine::~SimLine() {
 int SimLine::service() {
   if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
     child_ = -1;
-    platform::events::report(platform::events::Kind::kLine, port(), family_, 0,
-                             "simulated device ended");
+    platform::events::report_line(port(), family_, platform::events::LineState::kSimulatorEnded);
   }
   return platform::LineWrapper::service();
 }

@@ -13,12 +13,20 @@ namespace {
 
 using platform::events::Event;
 using platform::events::Kind;
+using platform::events::LineState;
 
-std::string_view line_news(std::string_view meaning) {
-  if (meaning == "lost") return "Leitung weg";
-  if (meaning == "back") return "Leitung wieder da";
-  if (meaning == "simulated device ended") return "Simulator beendet";
-  return meaning;
+std::string_view line_news(LineState state) {
+  switch (state) {
+    case LineState::kNone:
+      break;
+    case LineState::kLost:
+      return "Leitung weg";
+    case LineState::kBack:
+      return "Leitung wieder da";
+    case LineState::kSimulatorEnded:
+      return "Simulator beendet";
+  }
+  return {};
 }
 
 constexpr std::size_t kMostShown = 14;
@@ -82,10 +90,11 @@ void StatusRow::heard(const Event& e) {
     case Kind::kPort:
       port_ = e.port;
       if (e.code > 0) rate_ = e.code;
-      line_.note({});
+      line_ = LineState::kNone;
       break;
     case Kind::kLine:
-      if (!line_.note(e.meaning)) return;
+      if (line_ == e.line) return;
+      line_ = e.line;
       break;
     case Kind::kLsv2Sent:
     case Kind::kLsv2Received:
@@ -120,9 +129,9 @@ std::string StatusRow::text() const {
       row += ' ';
       row += f;
     }
-    if (!line_.view().empty()) {
+    if (line_ != LineState::kNone) {
       row += " (";
-      row += line_news(line_.view());
+      row += line_news(line_);
       row += ')';
     }
   }
