@@ -16,6 +16,7 @@
 #include "lines/sim_line.h"
 #include "lines/tty.h"
 #include "paths/echoed.h"
+#include "paths/sim_families.h"
 
 namespace cli {
 namespace {
@@ -25,7 +26,6 @@ using paths::echoed;
 
 constexpr std::string_view kPortWords =
     "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT, replay:FILE or none";
-constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 // The words of a sim: value: the family, then the simulator's options.
 std::vector<std::string> words_of(std::string_view text) {
@@ -276,10 +276,9 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     }
     if (wiring.kind == Kind::Sim) {
       const auto words = words_of(wiring.path);
-      const auto known = [&](std::string_view f) { return !words.empty() && words[0] == f; };
-      if (std::none_of(std::begin(kSimFamilies), std::end(kSimFamilies), known)) {
+      if (words.empty() || !paths::is_sim_family(words[0])) {
         error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
-                " names no simulated device (garno, tolv500, tolv600, mirax or kav)";
+                " names no simulated device (" + paths::sim_families_spelled() + ")";
         return false;
       }
     }
