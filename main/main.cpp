@@ -244,8 +244,7 @@ int main(int argc, char** argv) {
     start.started = std::time(nullptr);
     for (int com = 1; com <= 4; ++com)
       start.ports.push_back({com, cli::spelled(options.com[static_cast<std::size_t>(com - 1)])});
-    record::Format format = record::Format::kText;
-    record::parse_format(options.journal_format, format);
+    const record::Format format = options.journal_format;
     journal_file->set_drop_note(
         [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
     journal = std::make_unique<record::Journal>(

@@ -104,7 +104,7 @@ std::string place_of(const std::string& path) {
 struct ValueOption {
   enum Use { Writes, Reads, NoFile };
   std::string_view name;
-  std::string Options::*value;
+  std::string Options::*value;  // null: the journal's format, parsed at the end
   const char* needs = "a FILE";
   Use use = Writes;
 };
@@ -112,7 +112,7 @@ const ValueOption kValueOptions[] = {
     {"--sim-log", &Options::sim_log},
     {"--capture", &Options::capture},
     {"--journal", &Options::journal},
-    {"--journal-format", &Options::journal_format, "text or jsonl", ValueOption::NoFile},
+    {"--journal-format", nullptr, "text or jsonl", ValueOption::NoFile},
     {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
     {"--report", &Options::report},
 };
@@ -146,16 +146,18 @@ bool discards(const std::string& path) {
 // that writes to standard output while the screen is there.
 bool file_taken_twice(const Options& options, std::string& error) {
   for (auto f = std::begin(kValueOptions); f != std::end(kValueOptions); ++f) {
+    if (f->use == ValueOption::NoFile) continue;
     const std::string& path = options.*(f->value);
-    if (f->use == ValueOption::NoFile || path.empty()) continue;
+    if (path.empty()) continue;
     const std::string name(f->name);
     if (path == "-" && f->use == ValueOption::Writes && !options.headless) {
       error = "'" + name + " -' writes to standard output, which needs --headless";
       return true;
     }
     for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
+      if (g->use == ValueOption::NoFile) continue;
       const std::string& other = options.*(g->value);
-      if (g->use == ValueOption::NoFile || other.empty() || !same_file(path, other)) continue;
+      if (other.empty() || !same_file(path, other)) continue;
       if (f->use == ValueOption::Writes && g->use == ValueOption::Writes && discards(path))
         continue;
       error = name + " and " + std::string(g->name) + " name the same file ('" + path + "' and '" +
@@ -228,6 +230,7 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = {};
   std::array<bool, 4> given{};
+  std::string format = "text";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -250,7 +253,7 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
         return false;
       }
-      options.*(option->value) = std::move(name);
+      (option->value ? options.*(option->value) : format) = std::move(name);
       continue;
     }
     const int com = port_option(arg);
@@ -296,8 +299,8 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     given[index] = true;
     options.com[index] = std::move(wiring);
   }
-  if (options.journal_format != "text" && options.journal_format != "jsonl") {
-    error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
+  if (!record::parse_format(format, options.journal_format)) {
+    error = "option '--journal-format': '" + format + "' is not text or jsonl";
     return false;
   }
   if (!options.report.empty() && options.plan.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "record/journal.h"
 
 namespace cli {
 
@@ -21,14 +22,14 @@ struct PortWiring {
 std::string spelled(const PortWiring& wiring);
 
 struct Options {
-  std::array<PortWiring, 4> com;        // COM1..COM4; unnamed ports have no cable
-  std::string sim_log;                  // where simulated devices write; empty: nowhere
-  std::string capture;                  // the line capture file; empty: none
-  std::string journal;                  // the journal file, "-" standard output; empty: none
-  std::string journal_format = "text";  // or "jsonl"
-  bool headless = false;                // no terminal: keys only from what drives the station
-  std::string plan;                     // a test plan to run; empty: none
-  std::string report;                   // where the plan's JUnit report goes; empty: nowhere
+  std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
+  std::string sim_log;            // where simulated devices write; empty: nowhere
+  std::string capture;            // the line capture file; empty: none
+  std::string journal;            // the journal file, "-" standard output; empty: none
+  record::Format journal_format = record::Format::kText;
+  bool headless = false;  // no terminal: keys only from what drives the station
+  std::string plan;       // a test plan to run; empty: none
+  std::string report;     // where the plan's JUnit report goes; empty: nowhere
   bool help = false;
   bool version = false;
   bool list_ports = false;

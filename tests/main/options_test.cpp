@@ -64,10 +64,10 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.sim_log, "a.log");
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.journal, "");
-  EXPECT_EQ(o.journal_format, "text");
+  EXPECT_EQ(o.journal_format, record::Format::kText);
   ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
   EXPECT_EQ(o.journal, "-");
-  EXPECT_EQ(o.journal_format, "jsonl");
+  EXPECT_EQ(o.journal_format, record::Format::kJsonLines);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
