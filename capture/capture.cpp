@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/steady/steady.h"
+
 namespace capture {
 
 std::string format_run(std::int64_t ms, std::string_view label, Direction direction,
@@ -142,7 +144,7 @@ int Capture::idle(std::int64_t now_ms) {
   const int retry = file_->retry_ms();
   if (!open_run_) return retry;
   const auto run = std::min(kRunGapMs - (now_ms - last_), kRunMaxMs - (now_ms - start_));
-  return static_cast<int>(retry < 0 ? run : std::min<std::int64_t>(run, retry));
+  return static_cast<int>(steady::sooner<std::int64_t>(run, retry));
 }
 
 void Capture::end_run() {

@@ -1,14 +1,8 @@
 #include "lines/capture_line.h"
 
-#include <chrono>
+#include "platform/steady/steady.h"
 
 namespace lines {
-
-std::int64_t CaptureLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool CaptureLine::receive(std::uint8_t& byte) {
   if (!platform::LineWrapper::receive(byte)) return false;
@@ -24,8 +18,7 @@ void CaptureLine::transmit(std::uint8_t byte) {
 int CaptureLine::service() {
   const int line = platform::LineWrapper::service();
   const int file = capture_->idle(now_());
-  if (line < 0) return file;
-  return file < 0 || line < file ? line : file;
+  return steady::sooner(line, file);
 }
 
 }  // namespace lines

@@ -9,16 +9,17 @@
 
 #include "capture/capture.h"
 #include "platform/line_wrapper.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 
 class CaptureLine : public platform::LineWrapper {
  public:
   using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
-  static std::int64_t steady_ms();
 
   CaptureLine(std::unique_ptr<platform::LineBackend> inner,
-              std::shared_ptr<capture::Capture> capture, std::string label, Clock now = steady_ms)
+              std::shared_ptr<capture::Capture> capture, std::string label,
+              Clock now = steady::now_ms)
       : platform::LineWrapper(std::move(inner)),
         capture_(std::move(capture)),
         label_(std::move(label)),

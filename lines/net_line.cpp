@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 namespace {
@@ -40,9 +41,7 @@ std::string lower_first(std::string text) {
 }
 
 int ms_until(std::chrono::steady_clock::time_point t) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<long long>(left.count(), 0));
+  return static_cast<int>(steady::ms_until(t));
 }
 
 }  // namespace

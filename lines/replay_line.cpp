@@ -8,12 +8,6 @@
 
 namespace lines {
 
-std::int64_t ReplayLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::unique_ptr<ReplayLine> ReplayLine::open(const std::string& path, const std::string& label,
                                              std::string& error, Clock now) {
   std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,7 @@
 
 #include "capture/capture.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 
@@ -32,10 +33,8 @@ class ReplayLine : public platform::LineBackend {
   // of `label` ("COM2") are played, if it has any. Null with `error` saying
   // why (a line of the file that is not understood is named).
   static std::unique_ptr<ReplayLine> open(const std::string& path, const std::string& label,
-                                          std::string& error, Clock now = steady_ms);
+                                          std::string& error, Clock now = steady::now_ms);
   ReplayLine(Key, std::vector<capture::Run> runs, Clock now);
-
-  static std::int64_t steady_ms();
 
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override;

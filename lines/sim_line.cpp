@@ -21,6 +21,7 @@
 #include "host/signals.h"
 #include "lines/pty.h"
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 namespace {
@@ -47,9 +48,7 @@ std::string read_until_closed(int fd, int limit_ms) {
   std::string got;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
+    const std::int64_t left = steady::ms_until(until);
     if (left <= 0 || host::termination_signal()) return got;
     pollfd p[2] = {{fd, POLLIN, 0}, {host::signal_wake_fd(), POLLIN, 0}};
     const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));

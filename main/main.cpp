@@ -30,6 +30,7 @@
 #include "paths/serial_ports.h"
 #include "plan/session.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 #include "record/journal.h"
 #include "record/status.h"
 #include "version.h"
@@ -99,8 +100,7 @@ class HostWait : public platform::Idler {
   static constexpr std::int64_t kStatusEveryMs = 16;
 
   static void limit(std::int64_t& timeout_ns, std::int64_t ms) {
-    const std::int64_t ns = std::max<std::int64_t>(ms, 0) * 1'000'000;
-    if (timeout_ns < 0 || timeout_ns > ns) timeout_ns = ns;
+    timeout_ns = steady::sooner(timeout_ns, std::max<std::int64_t>(ms, 0) * 1'000'000);
   }
 
   // Hidden, the row only learns that its text is out of date (the terminal
@@ -108,7 +108,7 @@ class HostWait : public platform::Idler {
   // frame after the last waits for it, and the wait ends in time to draw it.
   void update_status(std::int64_t& timeout_ns) {
     if (terminal_->status_room()) {
-      const std::int64_t now = lines::ReplayLine::steady_ms();
+      const std::int64_t now = steady::now_ms();
       if (now < status_due_) {
         limit(timeout_ns, status_due_ - now);
         return;
@@ -129,7 +129,7 @@ class HostWait : public platform::Idler {
       through_since_ = -1;
       return;
     }
-    const std::int64_t now = lines::ReplayLine::steady_ms();
+    const std::int64_t now = steady::now_ms();
     if (through_since_ < 0) through_since_ = now;
     const std::int64_t left = through_since_ + kEndAfterMs - now;
     if (left <= 0) {
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   }
   std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
-    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
+    capture = capture::Capture::open(options.capture, steady::now_ms(), error);
     if (!capture) {
       std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
       return 1;
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
     journal = std::make_unique<record::Journal>(
         format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
-        lines::CaptureLine::steady_ms);
+        steady::now_ms);
   }
 
   host::RealClock clock;

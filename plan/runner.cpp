@@ -14,6 +14,7 @@
 #include "plan/fault_line.h"
 #include "plan/prelude.lua.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 #include "platform/video.h"
 #include "record/journal.h"
 #include "serial/uart.h"
@@ -125,7 +126,7 @@ class Runner::Idle : public platform::Idler {
     if (r_.has_keys() || r_.done()) return 0;
     if (r_.deadline_ >= 0) {
       const std::int64_t left = std::max<std::int64_t>(0, r_.deadline_ - r_.elapsed()) * 1'000'000;
-      if (timeout_ns < 0 || left < timeout_ns) timeout_ns = left;
+      timeout_ns = steady::sooner(timeout_ns, left);
     }
     return timeout_ns;
   }
