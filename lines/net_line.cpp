@@ -46,6 +46,31 @@ int ms_until(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
+bool NetLine::split_address(std::string_view text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, colon);
+  const std::string_view p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const long number = std::stol(std::string(p));
+  if (number < 1 || number > 65535) return false;
+  host = h;
+  port = p;
+  return true;
+}
+
+std::unique_ptr<NetLine> NetLine::open(Protocol protocol, std::string_view address,
+                                       std::string& error) {
+  std::string host, port;
+  if (!split_address(address, host, port)) {
+    error = "needs HOST:PORT";
+    return nullptr;
+  }
+  return open(protocol, host, port, error);
+}
+
 std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& host,
                                        const std::string& port, std::string& error) {
   addrinfo hints{};

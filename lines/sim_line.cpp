@@ -20,6 +20,7 @@
 #include "capture/file_writer.h"
 #include "host/signals.h"
 #include "lines/pty.h"
+#include "paths/sim_families.h"
 #include "platform/events.h"
 #include "platform/steady/steady.h"
 
@@ -144,6 +145,33 @@ std::unique_ptr<SimLog> SimLog::open(const std::string& path, std::string& error
 }
 
 SimLog::~SimLog() { ::close(fd_); }
+
+std::vector<std::string> SimLine::words_of(std::string_view value) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(value.find(' ', i), value.size());
+    words.emplace_back(value.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+bool SimLine::names_family(std::string_view value) {
+  const auto words = words_of(value);
+  return !words.empty() && paths::is_sim_family(words[0]);
+}
+
+std::unique_ptr<SimLine> SimLine::open(std::string_view value, const std::string& log,
+                                       std::string& error) {
+  const std::string program = find_simulator(error);
+  if (program.empty()) return nullptr;
+  return open(program, words_of(value), log, error);
+}
 
 std::unique_ptr<SimLine> SimLine::open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,

@@ -4,22 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "lines/port_kinds.h"
 #include "platform/machine.h"
 #include "record/journal.h"
 
 namespace cli {
 
-struct PortWiring {
-  enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp, Replay };
-  Kind kind = Kind::None;
-  // Device path, the link path of pty:PATH, for sim:FAMILY the family and
-  // the simulator's options, separated by blanks, or a server's HOST:PORT.
-  std::string path;
-};
-
-// The wiring as it is written on the command line: "none", "pty:PATH",
-// "sim:FAMILY ...", "rfc2217:HOST:PORT", "tcp:HOST:PORT" or the device path.
-std::string spelled(const PortWiring& wiring);
+// A port as the lines name it, and as it is written.
+using lines::PortWiring;
+using lines::spelled;
 
 struct Options {
   std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
