@@ -95,4 +95,17 @@ int ReplayLine::service() {
   return static_cast<int>(std::clamp<std::int64_t>(from + s.after_ms - now, 1, 60'000));
 }
 
+std::int64_t ReplaysThrough::at_wait(std::int64_t now_ms) {
+  const bool through =
+      !replays_.empty() && std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
+        return r->finished() || (!keys_driven_ && r->waiting_for_station());
+      });
+  if (!through) {
+    through_since_ = -1;
+    return -1;
+  }
+  if (through_since_ < 0) through_since_ = now_ms;
+  return std::max<std::int64_t>(through_since_ + kEndAfterMs - now_ms, 0);
+}
+
 }  // namespace lines
