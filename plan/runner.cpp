@@ -186,7 +186,7 @@ struct Runner::Api {
     const int n = lua_gettop(L);
     for (int i = 1; i <= n; ++i) r.queue_.push_back(static_cast<int>(luaL_checkinteger(L, i)));
     // What comes after the plan's keys is what it waits for next.
-    r.cursor_ = r.heard_.size();
+    r.mark_ = r.heard_.size();
     r.deadline_ = -1;
     if (n == 0) return 0;
     return lua_yield(L, 0);
@@ -239,15 +239,15 @@ struct Runner::Api {
     return 5;
   }
 
-  static int cursor(lua_State* L) {
-    lua_pushinteger(L, static_cast<lua_Integer>(self(L).cursor_));
+  static int mark(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_Integer>(self(L).mark_));
     return 1;
   }
 
-  static int set_cursor(lua_State* L) {
+  static int set_mark(lua_State* L) {
     Runner& r = self(L);
     const lua_Integer i = luaL_checkinteger(L, 1);
-    r.cursor_ = std::min<std::size_t>(r.heard_.size(), i < 0 ? 0 : static_cast<std::size_t>(i));
+    r.mark_ = std::min<std::size_t>(r.heard_.size(), i < 0 ? 0 : static_cast<std::size_t>(i));
     return 0;
   }
 
@@ -366,14 +366,13 @@ Runner::Runner(Hooks hooks) : hooks_(std::move(hooks)) {
     lua_pushnil(L_);
     lua_setglobal(L_, name);
   }
-  static const luaL_Reg kApi[] = {{"error", Api::error},       {"now", Api::now},
-                                  {"yield", Api::yield},       {"keys", Api::keys},
-                                  {"out", Api::out},           {"menu", Api::menu},
-                                  {"count", Api::count},       {"event", Api::event},
-                                  {"mark", Api::cursor},       {"set_mark", Api::set_cursor},
-                                  {"screen", Api::screen},     {"step_begin", Api::step_begin},
-                                  {"step_end", Api::step_end}, {"fault", Api::fault},
-                                  {"timing", Api::timing},     {nullptr, nullptr}};
+  static const luaL_Reg kApi[] = {
+      {"error", Api::error},       {"now", Api::now},       {"yield", Api::yield},
+      {"keys", Api::keys},         {"out", Api::out},       {"menu", Api::menu},
+      {"count", Api::count},       {"event", Api::event},   {"mark", Api::mark},
+      {"set_mark", Api::set_mark}, {"screen", Api::screen}, {"step_begin", Api::step_begin},
+      {"step_end", Api::step_end}, {"fault", Api::fault},   {"timing", Api::timing},
+      {nullptr, nullptr}};
   if (luaL_loadbuffer(L_, kPrelude, std::strlen(kPrelude), "=prelude") != LUA_OK) {
     throw std::logic_error(lua_tostring(L_, -1));
   }

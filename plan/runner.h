@@ -113,7 +113,7 @@ class Runner : public platform::events::Listener {
   std::size_t seen_ = 0;        // events heard when last resumed
 
   std::vector<Heard> heard_;
-  std::size_t cursor_ = 0;  // waits look at heard_[cursor_..]
+  std::size_t mark_ = 0;  // waits look at heard_[mark_..]
 
   bool in_step_ = false;
   std::int64_t step_start_ = 0;
