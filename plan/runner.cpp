@@ -298,12 +298,7 @@ struct Runner::Api {
       }
     }
     s.passed = ok;
-    std::string line = (ok ? "PASS  " : "FAIL  ") + s.name + "  " + seconds_text(s.seconds);
-    r.hooks_.out(line);
-    if (!ok) {
-      std::istringstream lines(s.message);
-      for (std::string l; std::getline(lines, l);) r.hooks_.out("      " + l);
-    }
+    r.verdict(s, true);
     return 0;
   }
 
@@ -479,8 +474,7 @@ void Runner::resume() {
         s.name = "outside a step";
         s.message = lua_tostring(co_, -1);
         steps_.push_back(s);
-        hooks_.out("FAIL  " + s.name);
-        hooks_.out("      " + s.message);
+        verdict(s, false);
         aborted_ = "a check outside a step failed";
       } else {
         error_ = name_ + ": an error object that is not a text";
@@ -501,12 +495,23 @@ void Runner::abort(const std::string& why) {
     s.message = "the run ended: " + why;
     for (std::size_t i = step_heard_; i < heard_.size(); ++i)
       s.journal.push_back(heard_[i].journal);
-    hooks_.out("FAIL  " + s.name + "  " + seconds_text(s.seconds));
-    hooks_.out("      " + s.message);
+    verdict(s, true);
     in_step_ = false;
   }
   aborted_ = why;
   finish();
+}
+
+// A step's verdict as the run's output shows it: its line, then why it
+// failed, a line at a time. A check outside any step has no time of its own.
+void Runner::verdict(const StepResult& s, bool timed) {
+  std::string line = (s.passed ? "PASS  " : "FAIL  ") + s.name;
+  if (timed) line += "  " + seconds_text(s.seconds);
+  hooks_.out(line);
+  if (!s.passed) {
+    std::istringstream lines(s.message);
+    for (std::string l; std::getline(lines, l);) hooks_.out("      " + l);
+  }
 }
 
 void Runner::finish() {

@@ -90,6 +90,7 @@ class Runner : public platform::events::Listener {
   enum class State { kEmpty, kLoaded, kYielded, kDone };
 
   void resume();
+  void verdict(const StepResult& s, bool timed);
   void finish();
   bool next_key(int& code);
   bool has_keys() const { return !queue_.empty(); }
