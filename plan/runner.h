@@ -85,12 +85,15 @@ class Runner : public platform::events::Listener {
   struct Api;
 
  private:
+  // Made in lua_state.cpp, api.cpp (the plan's functions), schedule.cpp
+  // (the waits) and report.cpp (the verdicts), which share plan/internal.h.
   class Keys;
   class Idle;
   enum class State { kEmpty, kLoaded, kYielded, kDone };
 
   void resume();
-  void verdict(const StepResult& s, bool timed);
+  void ended(int rc);                             // the plan returned or raised
+  void verdict(const StepResult& s, bool timed);  // a step's lines of output
   void finish();
   bool next_key(int& code);
   bool has_keys() const { return !queue_.empty(); }
