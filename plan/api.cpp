@@ -13,7 +13,7 @@
 #include "platform/video.h"
 #include "record/journal.h"
 #include "serial/uart.h"
-#include "ui/menu.h"
+#include "ui/menu_view.h"
 
 namespace plan {
 namespace {
@@ -123,25 +123,23 @@ struct Runner::Api {
   }
 
   static int menu(lua_State* L) {
-    const ui::WINDEF& w = ui::win[ui::awin];
-    lua_pushboolean(L, w.wb == 0);
-    lua_pushinteger(L, w.a + 1);
-    lua_createtable(L, w.anz, 0);
-    for (std::size_t i = 0; i < w.A.size(); ++i) {
-      const std::string text =
-          utf8(right_trimmed(std::string(w.A[i].a, strnlen(w.A[i].a, ui::kLineSize))));
+    const ui::MenuView m = ui::active_menu();
+    lua_pushboolean(L, m.top());
+    lua_pushinteger(L, m.current() + 1);
+    lua_createtable(L, static_cast<int>(m.size()), 0);
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      const std::string text = utf8(right_trimmed(std::string(m.text(i))));
       lua_pushstring(L, text.c_str());
       lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
     }
-    lua_pushinteger(L, ui::awin);
+    lua_pushinteger(L, m.number());
     // Which lines head a submenu: the entry after them is a level deeper.
-    lua_createtable(L, w.anz, 0);
-    for (std::size_t i = 0; i < w.A.size(); ++i) {
-      lua_pushboolean(L, w.M[w.A[i].p + 1].dir > w.M[w.n].dir);
+    lua_createtable(L, static_cast<int>(m.size()), 0);
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      lua_pushboolean(L, m.opens(i));
       lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
     }
-    const console::WINCOL& c = console::wind[w.w];
-    lua_pushinteger(L, std::max(0, c.r - c.l - 1));  // a longer text is cut to this
+    lua_pushinteger(L, m.width());  // a longer text is cut to this
     return 6;
   }
 
