@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "capture/pcapng.h"
+#include "platform/steady/steady.h"
 
 namespace capture {
 
@@ -176,7 +177,7 @@ int Capture::idle(std::int64_t now_ms) {
   const int retry = file_->retry_ms();
   if (!open_run_) return retry;
   const auto run = std::min(kRunGapMs - (now_ms - last_), kRunMaxMs - (now_ms - start_));
-  return static_cast<int>(retry < 0 ? run : std::min<std::int64_t>(run, retry));
+  return static_cast<int>(steady::sooner<std::int64_t>(run, retry));
 }
 
 void Capture::describe(std::string_view label, std::string_view description) {

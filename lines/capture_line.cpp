@@ -1,6 +1,6 @@
 #include "lines/capture_line.h"
 
-#include <chrono>
+#include "platform/steady/steady.h"
 
 namespace lines {
 
@@ -29,12 +29,6 @@ CaptureLine::CaptureLine(std::unique_ptr<platform::LineBackend> inner,
                      (wiring_.empty() ? "" : wiring_ + ", ") + "rate and format not set yet");
 }
 
-std::int64_t CaptureLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 bool CaptureLine::receive(std::uint8_t& byte) {
   if (!platform::LineWrapper::receive(byte)) return false;
   capture_->record(label_, capture::Direction::Received, byte, now_());
@@ -54,8 +48,7 @@ void CaptureLine::configure(const platform::LineFormat& format) {
 int CaptureLine::service() {
   const int line = platform::LineWrapper::service();
   const int file = capture_->idle(now_());
-  if (line < 0) return file;
-  return file < 0 || line < file ? line : file;
+  return steady::sooner(line, file);
 }
 
 }  // namespace lines

@@ -10,18 +10,18 @@
 
 #include "capture/capture.h"
 #include "platform/line_wrapper.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 
 class CaptureLine : public platform::LineWrapper {
  public:
   using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
-  static std::int64_t steady_ms();
 
   // `wiring` says what the port leads to ("sim:garno"), or is empty.
   CaptureLine(std::unique_ptr<platform::LineBackend> inner,
-              std::shared_ptr<capture::Capture> capture, std::string label, Clock now = steady_ms,
-              std::string wiring = {});
+              std::shared_ptr<capture::Capture> capture, std::string label,
+              Clock now = steady::now_ms, std::string wiring = {});
 
   bool receive(std::uint8_t& byte) override;
   void transmit(std::uint8_t byte) override;

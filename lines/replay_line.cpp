@@ -8,12 +8,6 @@
 
 namespace lines {
 
-std::int64_t ReplayLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::unique_ptr<ReplayLine> ReplayLine::open(const std::string& path, const std::string& label,
                                              std::string& error, Clock now) {
   std::ifstream in(path, std::ios::binary);
@@ -99,6 +93,19 @@ int ReplayLine::service() {
   const Step& s = runs_[next_];
   const std::int64_t from = s.after_sent ? std::max(last_arrival_, last_sent_) : last_arrival_;
   return static_cast<int>(std::clamp<std::int64_t>(from + s.after_ms - now, 1, 60'000));
+}
+
+std::int64_t ReplaysThrough::at_wait(std::int64_t now_ms) {
+  const bool through =
+      !replays_.empty() && std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
+        return r->finished() || (!keys_driven_ && r->waiting_for_station());
+      });
+  if (!through) {
+    through_since_ = -1;
+    return -1;
+  }
+  if (through_since_ < 0) through_since_ = now_ms;
+  return std::max<std::int64_t>(through_since_ + kEndAfterMs - now_ms, 0);
 }
 
 }  // namespace lines

@@ -267,8 +267,29 @@ std::string dropped_line(Format format, std::uint64_t bytes) {
 
 Journal::Journal(Format format, const Start& start, Write write, Clock clock)
     : format_(format), write_(std::move(write)), clock_(std::move(clock)), origin_(clock_()) {
+  begin(start);
+}
+
+Journal::Journal(Format format, const Start& start, capture::FileWriter& file, Clock clock)
+    : format_(format),
+      write_([&file](std::string_view line) { file.write(line); }),
+      clock_(std::move(clock)),
+      origin_(clock_()),
+      file_(&file) {
+  // Before the start line, which a stalled file may drop already.
+  file.set_drop_note([format](std::uint64_t bytes) { return dropped_line(format, bytes); });
+  begin(start);
+}
+
+void Journal::begin(const Start& start) {
   write_(start_line(format_, start));
   platform::events::listen(this);
+}
+
+int Journal::at_wait() {
+  if (!file_) return -1;
+  file_->flush();
+  return file_->retry_ms();
 }
 
 Journal::~Journal() { platform::events::unlisten(this); }

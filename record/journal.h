@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/file_writer.h"
 #include "platform/events.h"
 
 namespace record {
@@ -62,18 +63,28 @@ class Journal : public platform::events::Listener {
 
   // Writes the start line at once; times count from now.
   Journal(Format format, const Start& start, Write write, Clock clock);
+  // The same into a file that is never waited for; what the file drops is
+  // noted in the journal's format.
+  Journal(Format format, const Start& start, capture::FileWriter& file, Clock clock);
   ~Journal() override;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
   void heard(const platform::events::Event& e) override;
+  // At each wait of the station: the file gets what it has not taken yet.
+  // The milliseconds until that is worth trying again, -1 when all is out
+  // (or there is no file).
+  int at_wait();
 
  private:
+  void begin(const Start& start);
+
   Format format_;
   Write write_;
   Clock clock_;
   std::int64_t origin_;
   std::string line_;
+  capture::FileWriter* file_ = nullptr;
 };
 
 }  // namespace record

@@ -3,13 +3,12 @@
 #include <charconv>
 
 #include "paths/echoed.h"
+#include "paths/sim_families.h"
 
 namespace sim {
 namespace {
 
 using paths::echoed;
-
-constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 bool number(const std::string& text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
@@ -81,10 +80,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   }
   o.family = words[0];
   o.line = words[1];
-  bool known = false;
-  for (const char* f : kFamilies) known = known || o.family == f;
-  if (!known) {
-    error = "unknown family " + echoed(o.family) + " (garno, tolv500, tolv600, mirax or kav)";
+  if (!paths::is_sim_family(o.family)) {
+    error = "unknown family " + echoed(o.family) + " (" + paths::sim_families_spelled() + ")";
     return false;
   }
   if (o.terminal_seconds && o.family != "garno" && o.family != "tolv500") {

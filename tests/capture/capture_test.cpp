@@ -3,14 +3,14 @@
 #include "capture/capture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace capture {
 namespace {
@@ -19,13 +19,6 @@ using D = Direction;
 
 class CaptureFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/pruefplatz-capture-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    path_ = dir_ + "/line.txt";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::vector<std::string> lines() const {
     std::ifstream f(path_);
     std::vector<std::string> out;
@@ -34,7 +27,8 @@ class CaptureFile : public ::testing::Test {
     }
     return out;
   }
-  std::string dir_, path_;
+  fdtest::TempDir tmp_;
+  std::string dir_ = tmp_.path(), path_ = dir_ + "/line.txt";
 };
 
 TEST(CaptureFormat, TimeDirectionHexAndText) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paths/serial_ports.h"
-#include "tests/support/host_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace cli {
 namespace {
@@ -64,15 +64,15 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.sim_log, "a.log");
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.journal, "");
-  EXPECT_EQ(o.journal_format, "text");
-  EXPECT_EQ(o.capture_format, "text");
+  EXPECT_EQ(o.journal_format, record::Format::kText);
+  EXPECT_EQ(o.capture_format, capture::Format::kText);
   ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
   EXPECT_EQ(o.journal, "-");
-  EXPECT_EQ(o.journal_format, "jsonl");
+  EXPECT_EQ(o.journal_format, record::Format::kJsonLines);
   ASSERT_TRUE(parse({"--headless", "--capture", "-", "--capture-format", "pcapng"}, o, error))
       << error;
   EXPECT_EQ(o.capture, "-");
-  EXPECT_EQ(o.capture_format, "pcapng");
+  EXPECT_EQ(o.capture_format, capture::Format::kPcapng);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
