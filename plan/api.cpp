@@ -118,7 +118,9 @@ struct Runner::Api {
   }
 
   static int out(lua_State* L) {
-    self(L).hooks_.out(luaL_checkstring(L, 1));
+    std::size_t size = 0;
+    const char* line = luaL_checklstring(L, 1, &size);
+    self(L).print(std::string(line, size));
     return 0;
   }
 
@@ -191,37 +193,81 @@ struct Runner::Api {
 
   static int step_begin(lua_State* L) {
     Runner& r = self(L);
+    std::size_t size = 0;
+    const char* name = luaL_checklstring(L, 1, &size);
     r.in_step_ = true;
     r.step_start_ = r.elapsed();
     r.step_heard_ = r.heard_.size();
-    const char* name = luaL_checkstring(L, 1);
     r.steps_.emplace_back();
-    r.steps_.back().name = name;
+    r.steps_.back().name.assign(name, size);  // all of it, a NUL too
     return 0;
   }
 
-  // A failure ends the step; anything else thrown is handed back to be
-  // thrown on (an error in the plan, or the run ended).
+  // How a step ended: it returned, a check failed, or an error in the plan
+  // ended it; the run's end is handed back to be thrown on.
   static int step_end(lua_State* L) {
     Runner& r = self(L);
-    r.in_step_ = false;
     StepResult& s = r.steps_.back();
-    s.seconds = static_cast<double>(r.elapsed() - r.step_start_) / 1000.0;
-    for (std::size_t i = r.step_heard_; i < r.heard_.size(); ++i) {
-      s.journal.push_back(r.heard_[i].journal);
+    std::string why;
+    if (lua_toboolean(L, 1)) {
+      s.verdict = Verdict::kPassed;
+    } else if (string_field(L, 2, "failure", s.message)) {
+      s.verdict = Verdict::kFailed;
+    } else if (string_field(L, 2, "abort", why)) {
+      s.verdict = Verdict::kFailed;
+      s.message = "the run ended: " + why;
+    } else {
+      s.verdict = Verdict::kError;
+      std::size_t size = 0;
+      const char* message = lua_tolstring(L, 2, &size);
+      s.message = message ? std::string(message, size) : "error";
     }
-    const bool ok = lua_toboolean(L, 1);
-    if (!ok) {
-      if (lua_istable(L, 2) && lua_getfield(L, 2, "failure") == LUA_TSTRING) {
-        s.message = lua_tostring(L, -1);
-      } else {
-        r.steps_.pop_back();  // not run to its end
-        lua_settop(L, 2);
+    r.end_step(s);
+    r.verdict(s, true);
+    if (!why.empty()) {
+      lua_settop(L, 2);
+      return 1;
+    }
+    return 0;
+  }
+
+  // A step's message handler: a Lua error gets the plan's file and line
+  // where Lua gave none; a failure and the run's end go on as they are.
+  static int located(lua_State* L) {
+    lua_settop(L, 1);
+    if (tagged(L)) return 1;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+      const std::string& name = self(L).name_;
+      std::size_t size = 0;
+      const char* text = lua_tolstring(L, 1, &size);
+      if (size > name.size() && text[name.size()] == ':' &&
+          std::memcmp(text, name.data(), name.size()) == 0) {
         return 1;
       }
+    } else if (lua_type(L, 1) != LUA_TNUMBER) {
+      lua_pushfstring(L, "an error object that is not a text (%s)", luaL_typename(L, 1));
+      lua_replace(L, 1);
     }
-    s.passed = ok;
-    r.verdict(s, true);
+    {
+      const std::string at = where(L);
+      lua_pushlstring(L, at.data(), at.size());
+    }
+    lua_insert(L, 1);
+    lua_concat(L, 2);
+    return 1;
+  }
+
+  // A failure or the run's end, thrown as a table with that text.
+  static bool tagged(lua_State* L) {
+    std::string text;
+    return string_field(L, 1, "failure", text) || string_field(L, 1, "abort", text);
+  }
+
+  // Keeps the prelude's maker of the environment the steps are named in.
+  static int declaring(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 1);
+    lua_setfield(L, LUA_REGISTRYINDEX, "plan declaring");
     return 0;
   }
 
@@ -278,6 +324,10 @@ void push_api(lua_State* L) {
       {"step_end", Api::step_end}, {"fault", Api::fault},   {"timing", Api::timing},
       {nullptr, nullptr}};
   luaL_newlib(L, kApi);
+  lua_pushcfunction(L, Api::located);
+  lua_setfield(L, -2, "located");
+  lua_pushcfunction(L, Api::declaring);
+  lua_setfield(L, -2, "declaring");
 }
 
 }  // namespace plan

@@ -3,6 +3,7 @@
 // waits (schedule.cpp) and its verdicts (report.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "plan/runner.h"
 #include "platform/backends.h"
@@ -13,6 +14,9 @@ namespace plan {
 
 // Pushes the table of the primitives the prelude builds on.
 void push_api(lua_State* L);
+
+// The text at `key` of the table at `index` (read raw), if there is one.
+bool string_field(lua_State* L, int index, const char* key, std::string& value);
 
 // Between the machine and its keys: the plan's keys first; the user's Esc
 // and J end the run.

@@ -88,6 +88,7 @@ bool Runner::load_text(const std::string& text, const std::string& name, std::st
   lua_xmove(L_, co_, 1);  // the chunk, to be run by the thread
   lua_setfield(L_, LUA_REGISTRYINDEX, "plan thread");
   lua_pop(L_, 1);
+  declare_steps(text, chunk);
   state_ = State::kLoaded;
   return true;
 }

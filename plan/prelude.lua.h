@@ -9,6 +9,10 @@ local P = ...
 local find, format, concat, pack, unpack = string.find, string.format, table.concat,
     table.pack, table.unpack
 
+-- What Lua itself gives the plan, before the plan's own functions.
+local lua_given = {}
+for k, v in pairs(_G) do lua_given[k] = v end
+
 local KEYS = {
   Enter = 13, Esc = 27, Tab = 9, Backspace = 8, Space = 32,
   Home = 0x147, Up = 0x148, PgUp = 0x149, Left = 0x14B, Right = 0x14D,
@@ -238,9 +242,9 @@ end
 local in_step = false
 function step(name, fn, options)
   if in_step then P.error("step: a step inside a step") end
-  in_step = true
   P.step_begin(name)
-  local ok, err = pcall(fn)
+  in_step = true
+  local ok, err = xpcall(fn, P.located)
   in_step = false
   local rethrow = P.step_end(ok, err)
   if rethrow ~= nil then error(rethrow, 0) end
@@ -249,6 +253,25 @@ function step(name, fn, options)
   end
   return ok
 end
+
+-- The environment of the plan's top level when it is run before the run
+-- to name its steps: step() names one, print() says nothing, a check on
+-- what the top level computed does not fail, and any other of the plan's
+-- functions ends the pass.
+P.declaring(function(declare)
+  local env = {}
+  local function action() error("an action outside a step", 0) end
+  env._G = env
+  env.step = function(name) declare(name) return true end
+  env.print = function() end
+  env.check = function(condition) return condition end
+  env.fail = function() end
+  return setmetatable(env, {__index = function(_, k)
+    local v = lua_given[k]
+    if v ~= nil then return v end
+    if _G[k] ~= nil then return action end
+  end})
+end)
 )lua";
 
 }  // namespace plan

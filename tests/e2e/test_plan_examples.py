@@ -19,7 +19,7 @@ class ExamplePlans(PlanCase):
                 lines = out.splitlines()
                 steps = [l for l in lines if l.startswith(("PASS  ", "FAIL  "))]
                 self.assertTrue(steps and all(l.startswith("PASS  ") for l in steps), out)
-                self.assertEqual(lines[-1], "%d passed, 0 failed" % len(steps))
+                self.assertEqual(lines[-1], "%d passed, 0 failed, 0 skipped" % len(steps))
                 suite = self.suite()
                 self.assertEqual(int(suite.get("tests")), len(steps))
                 self.assertEqual(suite.get("failures"), "0")

@@ -34,8 +34,9 @@ class Plans(PlanCase):
         plan = os.path.join(PLANS, "garno_node.lua")
         status, out, err = self.run_plan(plan, ["--com2", "sim:kav"])
         self.assertEqual(status, 1, out + err)
-        self.assertTrue(out.splitlines()[-1].endswith(" failed"), out)
-        self.assertNotEqual(out.splitlines()[-1], "0 failed")
+        failing = [l for l in out.splitlines() if l.startswith("FAIL  ")]
+        self.assertTrue(failing, out)
+        self.assertEqual(out.splitlines()[-1], "0 passed, %d failed, 0 skipped" % len(failing))
         failed = [c for c in self.suite().iter("testcase") if c.find("failure") is not None]
         self.assertTrue(failed)
         self.assertIn("expected a message line matching", failed[0].find("failure").text)

@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 
 import harness
 from harness import wait_until
+from plan_run import check_report
 from test_ser2net import SER2NET, free_port, listening
 
 BINARY = None
@@ -182,6 +183,9 @@ class Workshop(unittest.TestCase):
         for bench, (_, _, _, request) in zip(benches, BENCHES):
             self.assertTrue(bench.logged(request), bench.name)
 
+        for name, _, report in jobs:
+            with self.subTest(name):
+                check_report(self, report)
         merged = os.path.join(self.dir, "workshop.xml")
         merge([(name, report) for name, _, report in jobs], merged)
         root = ET.parse(merged).getroot()
