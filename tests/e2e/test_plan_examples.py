@@ -1,11 +1,25 @@
 """Every example plan in plans/ passes against the simulator its "-- run:"
-line names, with a report that says so."""
+line names, with a report that says so, and its last step gets as far as
+its name says: the device's log shows that step's exchange."""
 import glob
 import os
 import unittest
 
 import harness
 from plan_run import PLANS, PlanCase, run_line
+
+
+# What the simulator's log shows of each plan's last step, where the
+# device logs it.
+LAST_STEP_ON_THE_DEVICE = {
+    "garno_node.lua": ("<- 00091200000100033  table data: clear the data of table 33",
+                       "<- 00130100100033  table request, open: waiter 1, table 33",
+                       "-> 0121070010003300000000  table answer: status 7 (table newly opened)"),
+    "kav.lua": ("<- @000001  table record: table 0, waiter 1, check 41 right", "-> R  check right"),
+    "mirax.lua": ("-> F  no bon record left",),
+    "tolv500.lua": ("<- 923C5540CA0607002C010000  table answer to terminal 92 3C",),
+    "tolv600.lua": ("<- 55405540940180  clear the month's totals",),
+}
 
 
 class ExamplePlans(PlanCase):
@@ -23,6 +37,10 @@ class ExamplePlans(PlanCase):
                 suite = self.suite()
                 self.assertEqual(int(suite.get("tests")), len(steps))
                 self.assertEqual(suite.get("failures"), "0")
+                with open(self.sim_log, encoding="utf-8") as f:
+                    log = f.read()
+                for seen in LAST_STEP_ON_THE_DEVICE.get(os.path.basename(plan), ()):
+                    self.assertIn(seen, log)
 
 
 if __name__ == "__main__":
