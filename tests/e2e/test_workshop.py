@@ -72,7 +72,7 @@ def merge(reports, path):
     """One JUnit file of many: every report's testsuite, named after its
     bench, with the totals summed on the root."""
     root = ET.Element("testsuites")
-    totals = dict.fromkeys(("tests", "failures", "errors"), 0)
+    totals = dict.fromkeys(("tests", "failures", "errors", "skipped"), 0)
     for bench, report in reports:
         for suite in ET.parse(report).getroot().iter("testsuite"):
             name = "%s.%s" % (bench, suite.get("name"))
