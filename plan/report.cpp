@@ -301,6 +301,12 @@ bool write_junit(const std::string& path, const Runner& runner, std::string& err
 }
 
 bool report_writable(const std::string& path, std::string& error) {
+  if (path == "-") {
+    error =
+        "- (standard output): the report is written whole to a file that then takes its "
+        "place, which standard output cannot be";
+    return false;
+  }
   const std::string to = target(path);
   struct stat st {};
   if (::stat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {

@@ -47,6 +47,9 @@ TEST_F(SessionLoad, APlanOrReportThatCannotBeUsedIsRefusedBeforeTheRun) {
       {dir + "/p.lua", dir + "/fifo-link", "--report " + dir + "/fifo-link: a FIFO" + kNotAFile},
       {dir + "/p.lua", dir, "--report " + dir + ": a directory" + kNotAFile},
       {dir + "/p.lua", "/dev/null", "--report /dev/null: a device" + kNotAFile},
+      {dir + "/p.lua", "-",
+       "--report - (standard output): the report is written whole to a file that then takes "
+       "its place, which standard output cannot be"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plan + " " + c.report);
