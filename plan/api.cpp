@@ -211,9 +211,9 @@ struct Runner::Api {
     std::string why;
     if (lua_toboolean(L, 1)) {
       s.verdict = Verdict::kPassed;
-    } else if (string_field(L, 2, "failure", s.message)) {
+    } else if (text_field(L, 2, "failure", s.message)) {
       s.verdict = Verdict::kFailed;
-    } else if (string_field(L, 2, "abort", why)) {
+    } else if (text_field(L, 2, "abort", why)) {
       s.verdict = Verdict::kFailed;
       s.message = "the run ended: " + why;
     } else {
@@ -260,7 +260,7 @@ struct Runner::Api {
   // A failure or the run's end, thrown as a table with that text.
   static bool tagged(lua_State* L) {
     std::string text;
-    return string_field(L, 1, "failure", text) || string_field(L, 1, "abort", text);
+    return text_field(L, 1, "failure", text) || text_field(L, 1, "abort", text);
   }
 
   // Keeps the prelude's maker of the environment the steps are named in.

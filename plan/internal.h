@@ -15,8 +15,10 @@ namespace plan {
 // Pushes the table of the primitives the prelude builds on.
 void push_api(lua_State* L);
 
-// The text at `key` of the table at `index` (read raw), if there is one.
-bool string_field(lua_State* L, int index, const char* key, std::string& value);
+// The text under `key` of the table at `index` (an error object), read
+// raw: a metamethod of the plan's could raise or loop where nothing would
+// catch it. False if it is not a text.
+bool text_field(lua_State* L, int index, const char* key, std::string& text);
 
 // Between the machine and its keys: the plan's keys first; the user's Esc
 // and J end the run.

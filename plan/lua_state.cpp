@@ -27,6 +27,16 @@ void yield_on_shutdown(lua_State* L, lua_Debug*) {
 
 }  // namespace
 
+bool text_field(lua_State* L, int index, const char* key, std::string& text) {
+  if (!lua_istable(L, index)) return false;
+  index = lua_absindex(L, index);
+  lua_pushstring(L, key);
+  const bool is_text = lua_rawget(L, index) == LUA_TSTRING;
+  if (is_text) text = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  return is_text;
+}
+
 Runner::Runner(Hooks hooks) : hooks_(std::move(hooks)) {
   if (!hooks_.out) hooks_.out = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
   L_ = luaL_newstate();

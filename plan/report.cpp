@@ -43,9 +43,9 @@ std::string seconds_text(double s) {
 void Runner::ended(int rc) {
   if (rc != LUA_OK) {
     std::string why;
-    if (string_field(co_, -1, "abort", why)) {
+    if (text_field(co_, -1, "abort", why)) {
       aborted_ = why;
-    } else if (string_field(co_, -1, "failure", why)) {
+    } else if (text_field(co_, -1, "failure", why)) {
       aborted_ = "a check outside a step failed: " + why;
     } else if (lua_type(co_, -1) == LUA_TSTRING || lua_type(co_, -1) == LUA_TNUMBER) {
       std::size_t size = 0;

@@ -32,20 +32,6 @@ std::string printed_line(std::int64_t ms, const std::string& text) {
 
 }  // namespace
 
-bool string_field(lua_State* L, int index, const char* key, std::string& value) {
-  if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 2)) return false;
-  // Raw: a plan's error object may have metamethods that raise.
-  lua_pushstring(L, key);
-  const bool there = lua_rawget(L, index < 0 ? index - 1 : index) == LUA_TSTRING;
-  if (there) {
-    std::size_t size = 0;
-    const char* s = lua_tolstring(L, -1, &size);
-    value.assign(s, size);
-  }
-  lua_pop(L, 1);
-  return there;
-}
-
 // The plan's top level is run once in an environment of its own where
 // step() only names the step and every other function of the plan ends
 // the pass: the names up to the first action outside a step.
