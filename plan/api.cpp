@@ -76,9 +76,10 @@ struct Runner::Api {
     return self(L).name_ + ": ";
   }
 
-  // Ends the run as one that cannot go on: the message on top of the stack,
-  // after the plan's file and line. Lua leaves by a long jump, so no C++
-  // object may be alive in the caller's frame.
+  // An error in the plan: the message on top of the stack, after the plan's
+  // file and line. It fails the step it is in; outside any step the run
+  // cannot go on. Lua leaves by a long jump, so no C++ object may be alive
+  // in the caller's frame.
   static int raise(lua_State* L) {
     {
       const std::string at = where(L);

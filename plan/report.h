@@ -1,5 +1,6 @@
 // The run as JUnit XML, as CI servers read it: one testsuite for the plan,
-// one testcase per step with its failure and what was heard during it.
+// with how the run ended, and one testcase per step the plan names, with
+// its verdict and what was heard and printed during it.
 #pragma once
 #include <string>
 #include <string_view>

@@ -31,8 +31,8 @@ struct Heard {
   std::string journal;  // its line as the journal writes it
 };
 
-// A step's end: a check in it failed; an error in the plan (a wrong name, a
-// Lua error) ended it; the run ended before it began.
+// How a step ended: it passed, a check in it failed, an error in the plan
+// ended it (a wrong name, a Lua error), or the run ended before it began.
 enum class Verdict { kPassed, kFailed, kError, kSkipped };
 
 struct StepResult {
