@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
 from harness import MENU, Station, run_plain  # noqa: E402
-from plan_run import PLANS, run_line  # noqa: E402
+from plan_run import PLANS, check_report, run_line  # noqa: E402
 from sim_station import SimStation  # noqa: E402
 
 PACKAGE = None
@@ -113,7 +113,7 @@ class Package(unittest.TestCase):
                                              *run_line(plan), "--plan", plan, "--report", report,
                                              timeout=120)
                 self.assertEqual(status, 0, out + err)
-                self.assertTrue(os.path.isfile(report))
+                check_report(self, report)
 
     def test_version_and_help(self):
         version = field("Version")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -171,16 +172,17 @@ ReadBack read_back(const plan::Runner& runner) {
     back.cases.push_back(line);
   }
   const auto counts = [](const tinyxml2::XMLElement* e) {
-    std::string n;
-    for (const char* a : {"tests", "failures", "errors", "skipped"}) {
-      n += (n.empty() ? "" : " ") + std::to_string(e->IntAttribute(a, -1));
-    }
-    return n;
+    char n[64];
+    std::snprintf(n, sizeof n, "%d %d %d %d", e->IntAttribute("tests", -1),
+                  e->IntAttribute("failures", -1), e->IntAttribute("errors", -1),
+                  e->IntAttribute("skipped", -1));
+    return std::string(n);
   };
   back.counts = counts(suite);
   EXPECT_EQ(counts(suites), back.counts);
-  EXPECT_EQ(back.counts, std::to_string(found[0]) + " " + std::to_string(found[1]) + " " +
-                             std::to_string(found[2]) + " " + std::to_string(found[3]));
+  char n[64];
+  std::snprintf(n, sizeof n, "%d %d %d %d", found[0], found[1], found[2], found[3]);
+  EXPECT_EQ(back.counts, n);
   for (const auto* p = suite->FirstChildElement("properties")->FirstChildElement("property"); p;
        p = p->NextSiblingElement("property")) {
     if (std::string(p->Attribute("name")) == "ended") back.ended = p->Attribute("value");
