@@ -58,6 +58,13 @@ TEST_F(SessionLoad, APlanOrReportThatCannotBeUsedIsRefusedBeforeTheRun) {
     EXPECT_EQ(session.load(c.plan, c.report, error), c.error.empty());
     EXPECT_EQ(error, c.error);
   }
+  // A folder where no file can be made, root or not.
+  if (std::filesystem::is_directory("/sys/kernel")) {
+    plan::Session session;
+    std::string error;
+    EXPECT_FALSE(session.load(dir + "/p.lua", "/sys/kernel/r.xml", error));
+    EXPECT_EQ(error.rfind("--report /sys/kernel/r.xml: ", 0), 0u) << error;
+  }
   // The check leaves nothing behind where there was nothing.
   std::vector<std::string> there;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
