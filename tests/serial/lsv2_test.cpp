@@ -109,8 +109,8 @@ const std::map<std::string, std::string> kTxMeanings = {
     {"ENQ answered by ENQ", "ENQ answered to the bid"},
     {"NAK after the block: EOT, no second block", "NAK to the block"},
     {"no 1 after DLE: tx stays set", "no '1' after the DLE to the block"},
-    {"key while waiting for the bid answer", "key pressed"},
-    {"key while waiting for the acknowledgement", "key pressed"},
+    {"key while waiting for the bid answer", "a key ended the wait for the answer to the bid"},
+    {"key while waiting for the acknowledgement", "a key ended the wait for DLE '1'"},
 };
 
 class Sender : public Line, public ::testing::WithParamInterface<TxCase> {};
@@ -257,8 +257,8 @@ const std::map<std::string, std::string> kRxMeanings = {
     {"NAK instead of STX", "NAK instead of STX"},
     {"wrong check character", "wrong check received"},
     {"no EOT after DLE 1", "no EOT after DLE '1'"},
-    {"key while waiting for ENQ", "key pressed"},
-    {"key inside the text", "key pressed"},
+    {"key while waiting for ENQ", "a key ended the wait for ENQ"},
+    {"key inside the text", "a key ended the text"},
 };
 
 class Receiver : public Line, public ::testing::WithParamInterface<RxCase> {};
