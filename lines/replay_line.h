@@ -46,6 +46,8 @@ class ReplayLine : public platform::LineBackend {
   bool finished() const { return next_ >= runs_.size(); }
   // The next run waits for bytes from the station.
   bool waiting_for_station() const;
+  // Runs not handed on yet.
+  std::size_t runs_left() const { return runs_.size() - next_; }
 
  private:
   struct Step {

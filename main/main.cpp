@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<const lines::ReplayLine*> replays;  // what ends a headless run
+  std::vector<std::pair<int, const lines::ReplayLine*>> replay_ports;
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
@@ -178,8 +179,10 @@ int main(int argc, char** argv) {
       return planned ? 2 : 1;
     }
     if (auto* replay = dynamic_cast<const lines::ReplayLine*>(line.get());
-        replay && options.headless)
+        replay && options.headless) {
       replays.push_back(replay);
+      replay_ports.emplace_back(com, replay);
+    }
     if (line && capture) {
       line = std::make_unique<lines::CaptureLine>(
           std::move(line), capture, "COM" + std::to_string(com), steady::now_ms,
@@ -247,9 +250,14 @@ int main(int argc, char** argv) {
   platform::set_display(terminal.get());
   if (planned) plan.start(terminal.get(), &idler, terminal && isatty(STDOUT_FILENO) != 0);
 
+  std::string how = "the station ended";
   try {
     app::main();
   } catch (const platform::Shutdown&) {
+    how = host::termination_signal()
+              ? "stopped by signal " + std::to_string(host::termination_signal())
+          : planned ? "the plan ended the station"
+                    : "the captures played back were through";
     try {
       app::end_program();
     } catch (const platform::Shutdown&) {
@@ -261,10 +269,32 @@ int main(int argc, char** argv) {
     platform::set_key_source(nullptr);
     terminal.reset();
     std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+    if (journal) journal->end(std::string("failed: ") + e.what());
     return 1;
   }
   platform::set_display(nullptr);
   platform::set_key_source(nullptr);
   terminal.reset();
-  return planned ? plan.end() : 0;
+  // A capture played back headless that stopped at answers to requests the
+  // station never made: what it holds is there to be decoded.
+  for (const auto& [com, replay] : replay_ports) {
+    if (!replay->waiting_for_station()) continue;
+    const std::string spelled = cli::spelled(options.com[static_cast<std::size_t>(com - 1)]);
+    const std::string said = "COM" + std::to_string(com) + ": " + spelled + ": stopped with " +
+                             std::to_string(replay->runs_left()) +
+                             " runs left that answer requests the station never made; "
+                             "pruefplatz --decode " +
+                             spelled.substr(spelled.find(':') + 1) + " shows them";
+    std::fprintf(stderr, "pruefplatz: %s\n", said.c_str());
+    how = said;
+  }
+  if (!planned) {
+    if (journal) journal->end(how);
+    return 0;
+  }
+  const int exit_status = plan.end();
+  if (journal) {
+    journal->end(how, exit_status == 0 ? "passed" : exit_status == 1 ? "failed" : "could not run");
+  }
+  return exit_status;
 }

@@ -18,7 +18,7 @@ void CaptureNotes::heard(const platform::events::Event& e) {
     case Kind::kLsv2Sent:
     case Kind::kLsv2Received:
     case Kind::kRecordReceived:
-      if (e.port >= 1 && e.port <= 4) note_(e.port, event_words(e));
+      if (e.port >= 1 && e.port <= 4) note_(e.port, event_words(e, message_meaning(e)));
       break;
     case Kind::kMessage:
     case Kind::kRecordSent:

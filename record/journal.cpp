@@ -6,7 +6,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "describe/block.h"
+#include "describe/kav.h"
+#include "describe/mirax.h"
 #include "platform/cp437.h"
+#include "serial/link.h"
+#include "station/family.h"
 
 namespace record {
 namespace {
@@ -37,7 +42,7 @@ char* put_code_point(char* p, char32_t c) {
 
 // What a text line begins with: "%8lld  %-4s  %-15s  " of the time, the
 // port ("COM2", "-") and the kind, put together without a formatted print.
-void append_head(std::string& line, std::int64_t ms, const Event& e) {
+void append_head(std::string& line, std::int64_t ms, int port, std::string_view kind) {
   char head[64];
   char digits[24];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, ms);
@@ -47,20 +52,27 @@ void append_head(std::string& line, std::int64_t ms, const Event& e) {
   std::memcpy(head + pad, digits, n);
   char* p = head + pad + n;
   std::memcpy(p, "  -     ", 8);
-  if (e.port >= 1 && e.port <= 4) {
+  if (port >= 1 && port <= 4) {
     std::memcpy(p + 2, "COM", 3);
-    p[5] = static_cast<char>('0' + e.port);
+    p[5] = static_cast<char>('0' + port);
   }
   p += 8;
-  const std::string_view kind = kind_word(e.kind);  // every kind's word fits 15
+  // every kind's word fits 15
   std::memset(p, ' ', 17);
   std::memcpy(p, kind.data(), std::min<std::size_t>(kind.size(), 15));
   p += 17;
   line.append(head, static_cast<std::size_t>(p - head));
 }
 
+// What the message means, after what the event was.
+void append_about(std::string& line, std::string_view about) {
+  if (about.empty()) return;
+  line += std::string_view(": ");
+  line += about;
+}
+
 // What the event was, after the head.
-void append_body(std::string& line, const Event& e) {
+void append_body(std::string& line, const Event& e, std::string_view about) {
   switch (e.kind) {
     case Kind::kMessage:
       if (e.colour >= 0) {
@@ -80,6 +92,7 @@ void append_body(std::string& line, const Event& e) {
       line.append(code, end);
       line += ' ';
       line += e.meaning;
+      append_about(line, about);
       break;
     }
     case Kind::kRecordReceived:
@@ -90,11 +103,13 @@ void append_body(std::string& line, const Event& e) {
         line += std::string_view(" -> ");
         line += e.meaning;
       }
+      append_about(line, about);
       break;
     case Kind::kRecordSent:
       line += '"';
       append_utf8(line, e.text);
       line += '"';
+      append_about(line, about);
       break;
     case Kind::kPort:
     case Kind::kLine:
@@ -109,15 +124,15 @@ void append_body(std::string& line, const Event& e) {
   }
 }
 
-void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
+void append_text_event(std::string& line, std::int64_t ms, const Event& e, std::string_view about) {
   const std::size_t begin = line.size();
-  append_head(line, ms, e);
-  append_body(line, e);
+  append_head(line, ms, e.port, kind_word(e.kind));
+  append_body(line, e, about);
   while (line.size() > begin && line.back() == ' ') line.pop_back();
   line += '\n';
 }
 
-std::string json_event(std::int64_t ms, const Event& e) {
+std::string json_event(std::int64_t ms, const Event& e, std::string_view about) {
   nlohmann::ordered_json j;
   j["time"] = ms;
   j["kind"] = kind_word(e.kind);
@@ -126,7 +141,13 @@ std::string json_event(std::int64_t ms, const Event& e) {
   j["colour"] = e.colour >= 0 ? nlohmann::ordered_json(colour_name(e.colour)) : nullptr;
   j["code"] = has_code(e.kind) ? nlohmann::ordered_json(e.code) : nullptr;
   j["meaning"] = e.meaning.empty() ? nullptr : nlohmann::ordered_json(e.meaning);
+  j["about"] = about.empty() ? nullptr : nlohmann::ordered_json(about);
   return j.dump() + '\n';
+}
+
+// The exchanges: what ends one, and so is counted at the end.
+bool is_exchange(Kind kind) {
+  return kind == Kind::kLsv2Sent || kind == Kind::kLsv2Received || kind == Kind::kRecordReceived;
 }
 
 }  // namespace
@@ -155,10 +176,42 @@ std::string_view kind_word(Kind kind) {
   return "event";
 }
 
-std::string event_words(const Event& e) {
+std::string message_meaning(const Event& e, std::string_view record_family) {
+  if (e.text.empty()) return {};
+  switch (e.kind) {
+    case Kind::kLsv2Sent:
+    case Kind::kLsv2Received:
+      return describe::block_meaning(e.text);
+    case Kind::kRecordSent:
+    case Kind::kRecordReceived: {
+      const auto from =
+          e.kind == Kind::kRecordSent ? describe::From::kStation : describe::From::kDevice;
+      if (record_family == "MIRAX") return describe::mirax_meaning(e.text, from);
+      if (record_family == "KAV") return describe::kav_meaning(e.text, from);
+      return {};
+    }
+    case Kind::kMessage:
+    case Kind::kPort:
+    case Kind::kLine:
+    case Kind::kFault:
+    case Kind::kWaiting:
+      break;
+  }
+  return {};
+}
+
+std::string message_meaning(const Event& e) {
+  if (e.kind != Kind::kRecordSent && e.kind != Kind::kRecordReceived) {
+    return message_meaning(e, {});
+  }
+  const station::Family* family = station::protokoll_family(serial::protokoll);
+  return message_meaning(e, family ? family->name : "");
+}
+
+std::string event_words(const Event& e, std::string_view about) {
   std::string words(kind_word(e.kind));
   words += ' ';
-  append_body(words, e);
+  append_body(words, e, about);
   while (!words.empty() && words.back() == ' ') words.pop_back();
   return words;
 }
@@ -248,10 +301,48 @@ std::string start_line(Format format, const Start& start) {
   return line;
 }
 
-std::string event_line(Format format, std::int64_t ms, const Event& e) {
-  if (format == Format::kJsonLines) return json_event(ms, e);
+std::string event_line(Format format, std::int64_t ms, const Event& e, std::string_view about) {
+  if (format == Format::kJsonLines) return json_event(ms, e, about);
   std::string line;
-  append_text_event(line, ms, e);
+  append_text_event(line, ms, e, about);
+  return line;
+}
+
+std::string end_line(Format format, std::int64_t ms, std::string_view how,
+                     const std::vector<Tally>& tallies, std::string_view verdict) {
+  if (format == Format::kJsonLines) {
+    nlohmann::ordered_json j;
+    j["time"] = ms;
+    j["kind"] = "end";
+    j["text"] = how;
+    nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+    for (const Tally& t : tallies) {
+      counts.push_back({{"kind", kind_word(t.kind)},
+                        {"code", t.code},
+                        {"meaning", t.meaning},
+                        {"count", t.count}});
+    }
+    j["exchanges"] = counts;
+    j["verdict"] = verdict.empty() ? nullptr : nlohmann::ordered_json(verdict);
+    return j.dump() + '\n';
+  }
+  std::string line;
+  append_head(line, ms, 0, "end");
+  line += how;
+  line += std::string_view("; ");
+  if (tallies.empty()) line += std::string_view("no exchanges");
+  const char* sep = "";
+  for (const Tally& t : tallies) {
+    line += sep;
+    line += std::to_string(t.count) + " x " + std::string(kind_word(t.kind)) + ' ' +
+            std::to_string(t.code) + ' ' + t.meaning;
+    sep = ", ";
+  }
+  if (!verdict.empty()) {
+    line += std::string_view("; plan ");
+    line += verdict;
+  }
+  line += '\n';
   return line;
 }
 
@@ -294,18 +385,48 @@ int Journal::at_wait() {
 
 Journal::~Journal() { platform::events::unlisten(this); }
 
-void Journal::heard(const Event& e) {
+void Journal::heard(const Event& heard) {
   // Waits are the status row's; the journal keeps what happened.
-  if (e.kind == Kind::kWaiting) return;
+  if (heard.kind == Kind::kWaiting || ended_) return;
   const std::int64_t ms = clock_() - origin_;
+  Event e = heard;
+  // A message line is written on the port the station polls.
+  if (e.kind == Kind::kMessage && e.port == 0) e.port = serial::comact;
+  const bool on_port = e.port >= 1 && e.port <= 4;
+  if (e.kind == Kind::kLine && on_port) {
+    lost_[e.port - 1] = e.line == platform::events::LineState::kLost;
+  }
+  if (is_exchange(e.kind)) {
+    auto t = std::find_if(tallies_.begin(), tallies_.end(), [&e](const Tally& t) {
+      return t.kind == e.kind && t.code == e.code && t.meaning == e.meaning;
+    });
+    if (t == tallies_.end()) {
+      tallies_.push_back({e.kind, e.code, std::string(e.meaning)});
+      t = tallies_.end() - 1;
+    }
+    ++t->count;
+    // An exchange that ended with its line gone says so.
+    if (on_port && lost_[e.port - 1]) {
+      lost_meaning_.assign(e.meaning);
+      lost_meaning_ += lost_meaning_.empty() ? "line lost" : ", line lost";
+      e.meaning = lost_meaning_;
+    }
+  }
+  const std::string about = message_meaning(e);
   if (format_ == Format::kJsonLines) {
-    write_(json_event(ms, e));
+    write_(json_event(ms, e, about));
     return;
   }
-  // One buffer for every line: nothing is allocated per exchange.
+  // One buffer for every line.
   line_.clear();
-  append_text_event(line_, ms, e);
+  append_text_event(line_, ms, e, about);
   write_(line_);
+}
+
+void Journal::end(std::string_view how, std::string_view verdict) {
+  if (ended_) return;
+  ended_ = true;
+  write_(end_line(format_, clock_() - origin_, how, tallies_, verdict));
 }
 
 }  // namespace record

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "describe/block.h"
+
 namespace describe {
 namespace {
 
@@ -41,6 +43,25 @@ TEST(TolvBytes, PairsLowByteFirst) {
   EXPECT_EQ(tolv_byte(*b, 9), 0u);  // past the end
   EXPECT_EQ(tolv_word(*b, 8), 0x01u);
   EXPECT_FALSE(tolv_bytes("55G0"));
+}
+
+// Each text in the words of its own family, by its TOLV mark alone: a GARNO
+// 4 text whose fifth and sixth digits are 55 is still GARNO 4's.
+TEST(BlockMeaning, TellsTheFamiliesApart) {
+  struct Case {
+    const char* text;
+    const char* meaning;
+  };
+  const Case cases[] = {
+      {"0018", "bon query"},
+      {"000655", "delete everything, day"},
+      {"5540123CC900070C00", "table request of terminal 12 3C: waiter 7, table 12"},
+      {"923C554005", "booking acknowledged, to terminal 92 3C"},
+      {"12345540CA0607050000000000",
+       "table answer to terminal 12 34: waiter 7, status 5 (table newly opened), sum 0,00"},
+      {"", "not a GARNO 4 message"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(block_meaning(c.text), c.meaning) << c.text;
 }
 
 }  // namespace

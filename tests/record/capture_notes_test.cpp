@@ -1,5 +1,6 @@
 // The notes a capture gets: the end of each exchange on its port, in the
-// journal's words, and nothing else the station reports.
+// journal's words with what the message means, and nothing else the
+// station reports.
 #include "record/capture_notes.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,13 @@ TEST(CaptureNotes, TheEndOfEachExchangeOnItsPort) {
   }
   platform::events::report(Kind::kLsv2Sent, 2, "0018", 0, "acknowledged");  // gone
   EXPECT_EQ(notes, (std::vector<std::pair<int, std::string>>{
-                       {2, "lsv2-sent \"0018\" -> 0 acknowledged"},
+                       {2, "lsv2-sent \"0018\" -> 0 acknowledged: bon query"},
                        {3,
                         "record-received \"T0070121\" -> wrong check 60 (expected 61), "
                         "answered F"},
-                       {4, "lsv2-received \"\xC3\xBC\" -> 5 wrong check received"},
+                       {4,
+                        "lsv2-received \"\xC3\xBC\" -> 5 wrong check received: not a GARNO 4 "
+                        "message"},
                    }));
 }
 
