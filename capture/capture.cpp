@@ -99,8 +99,19 @@ bool parse_run(std::string_view line, Run& run) {
 
 }  // namespace
 
+std::string family_note_line(std::string_view label, std::string_view family) {
+  return "# " + std::string(label) + " family " + std::string(family) + "\n";
+}
+
 bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error) {
+  std::vector<FamilyNote> notes;
+  return parse_capture(text, runs, notes, error);
+}
+
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::vector<FamilyNote>& notes,
+                   std::string& error) {
   runs.clear();
+  notes.clear();
   int number = 0;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -109,7 +120,20 @@ bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& e
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || line[first] == '#') continue;
+    if (first != std::string_view::npos && line[first] == '#') {
+      // "# COM2 family KAV"
+      std::string_view rest = line.substr(first + 1);
+      rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+      const std::size_t space = rest.find(' ');
+      constexpr std::string_view kWord = " family ";
+      if (space != std::string_view::npos && rest.substr(space, kWord.size()) == kWord &&
+          rest.size() > space + kWord.size()) {
+        notes.push_back({runs.size(), std::string(rest.substr(0, space)),
+                         std::string(rest.substr(space + kWord.size()))});
+      }
+      continue;
+    }
+    if (first == std::string_view::npos) continue;
     Run run;
     if (!parse_run(line, run)) {
       error = "line " + std::to_string(number) + " is not a run of a capture: '" +
@@ -197,6 +221,13 @@ void Capture::comment(std::string_view label, std::string_view text) {
     return;
   }
   write_packet(port(label), wall_(), direction_, {}, {std::string(text)});
+}
+
+void Capture::family(std::string_view label, std::string_view family) {
+  if (format_ != Format::kText) return;
+  // After the bytes before it.
+  end_run();
+  file_->write(family_note_line(label, family));
 }
 
 Capture::Port& Capture::port(std::string_view label) {

@@ -212,6 +212,9 @@ int main(int argc, char** argv) {
     capture_notes = std::make_unique<record::CaptureNotes>(
         [c = capture.get()](int port, std::string_view words) {
           c->comment("COM" + std::to_string(port), words);
+        },
+        [c = capture.get()](int port, std::string_view family) {
+          c->family("COM" + std::to_string(port), family);
         });
   }
 

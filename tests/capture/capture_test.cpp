@@ -139,6 +139,34 @@ TEST(CaptureRead, RunsComeBackAsWritten) {
   }
 }
 
+// A family note written between runs comes back at its place; other
+// comments are no notes.
+TEST_F(CaptureFile, FamilyNotesComeBackBetweenTheirRuns) {
+  std::string error;
+  auto c = Capture::open(path_, 0, error);
+  ASSERT_TRUE(c) << error;
+  c->record("COM2", D::Sent, 'E', 10);
+  c->family("COM2", "KAV");  // ends the open run: the note follows its bytes
+  c->record("COM2", D::Sent, 'E', 20);
+  c->record("COM3", D::Received, 'R', 500);
+  c->family("COM3", "MIRAX");
+  c.reset();
+  std::ifstream f(path_);
+  std::stringstream text;
+  text << f.rdbuf() << "# capture: 40 bytes dropped\n#COM4 family\n";
+  std::vector<capture::Run> runs;
+  std::vector<FamilyNote> notes;
+  ASSERT_TRUE(parse_capture(text.str(), runs, notes, error)) << error;
+  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].before_run, 1u);
+  EXPECT_EQ(notes[0].label, "COM2");
+  EXPECT_EQ(notes[0].family, "KAV");
+  EXPECT_EQ(notes[1].before_run, 3u);
+  EXPECT_EQ(notes[1].label, "COM3");
+  EXPECT_EQ(notes[1].family, "MIRAX");
+}
+
 TEST(CaptureRead, ALineThatIsNotARunIsNamed) {
   const char* const bad[] = {
       "12 COM2 XX 05  |.|",    // no direction
