@@ -18,6 +18,7 @@
 
 #include "capture/capture.h"
 #include "capture/file_writer.h"
+#include "decode/decode.h"
 #include "host/clock.h"
 #include "host/idle.h"
 #include "host/signals.h"
@@ -119,6 +120,15 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::puts("pruefplatz " PRUEFPLATZ_VERSION);
+    return 0;
+  }
+  if (!options.decode.empty()) {
+    decode::Request request{options.decode, options.family, options.journal_format,
+                            PRUEFPLATZ_VERSION};
+    if (!decode::decode(request, stdout, error)) {
+      std::fprintf(stderr, "pruefplatz: --decode %s: %s\n", options.decode.c_str(), error.c_str());
+      return 1;
+    }
     return 0;
   }
   if (options.list_ports) {

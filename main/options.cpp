@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -63,6 +65,8 @@ const ValueOption kValueOptions[] = {
     {"--journal-format", nullptr, "text or jsonl", ValueOption::NoFile, &Formats::journal},
     {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
     {"--report", &Options::report},
+    {"--decode", &Options::decode, "a CAPTURE", ValueOption::Reads},
+    {"--family", &Options::family, "MIRAX or KAV", ValueOption::NoFile},
 };
 
 const ValueOption* value_option(std::string_view arg) {
@@ -256,6 +260,26 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "'--capture -' in pcapng and a plan's lines cannot share standard output";
     return false;
   }
+  for (char& c : options.family) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!options.family.empty() && options.family != "MIRAX" && options.family != "KAV") {
+    error = "option '--family': '" + options.family + "' is not MIRAX or KAV";
+    return false;
+  }
+  if (!options.family.empty() && options.decode.empty()) {
+    error = "option '--family' needs a capture to decode (--decode CAPTURE)";
+    return false;
+  }
+  // Decoding opens no line and writes only to standard output.
+  if (!options.decode.empty()) {
+    const bool wired = std::find(std::begin(given), std::end(given), true) != std::end(given);
+    if (wired || !options.plan.empty() || !options.capture.empty() || !options.journal.empty() ||
+        !options.sim_log.empty()) {
+      error =
+          "option '--decode' opens no line and writes only to standard output: it takes "
+          "no port, plan, capture, journal or simulator log";
+      return false;
+    }
+  }
   if (!options.report.empty() && options.plan.empty()) {
     error = "option '--report' needs a plan (--plan FILE)";
     return false;
@@ -277,6 +301,8 @@ std::string usage_text() {
          "                  [--capture-format text|pcapng]\n"
          "                  [--journal-format text|jsonl] [--headless]\n"
          "                  [--plan FILE [--report FILE]]\n"
+         "       pruefplatz --decode CAPTURE [--family MIRAX|KAV]\n"
+         "                  [--journal-format text|jsonl]\n"
          "       pruefplatz --list-ports | --version | --help\n"
          "\n"
          "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
@@ -319,6 +345,15 @@ std::string usage_text() {
          "                  ends on SIGTERM or SIGINT, or a second after the\n"
          "                  captures played back (replay:) are through\n"
          "  --list-ports    list the serial devices of this machine\n"
+         "  --decode CAPTURE\n"
+         "                  print every block and record of a text capture (the\n"
+         "                  station's or the simulator's) in the journal's format\n"
+         "                  with the capture's times: the handshake as its bytes\n"
+         "                  show it, what each message means and the lines the\n"
+         "                  station's decoders make of what it received; no\n"
+         "                  screen, no line\n"
+         "  --family MIRAX|KAV\n"
+         "                  the family of the records of a capture that notes none\n"
          "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
          "                  a line per step, exit status 0 all passed, 1 a step\n"
          "                  failed or the run was ended, 2 the plan cannot run\n"
