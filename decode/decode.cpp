@@ -19,6 +19,7 @@
 #include "serial/link.h"
 #include "serial/monitor.h"
 #include "serial/uart.h"
+#include "serial/unframed.h"
 #include "station/family.h"
 #include "station/state.h"
 
@@ -85,11 +86,19 @@ class Station : public platform::events::Listener {
     app::lsv2_message();
   }
 
-  void record(const std::string& family, const std::string& bytes) {
-    const station::Family* f = nullptr;
-    for (const station::Family* each : station::families()) {
-      if (each->decode_chars && family == each->name) f = each;
+  // A record the station sent: whose exchange the monitor shows from now on.
+  void sent_record(const std::string& family, const std::string& bytes) {
+    const station::Family* f = record_family(family);
+    if (!f) return;
+    if (bytes == "E") {
+      serial::send_poll(f->protokoll);
+    } else {
+      serial::own_record(f->protokoll);
     }
+  }
+
+  void record(const std::string& family, const std::string& bytes) {
+    const station::Family* f = record_family(family);
     if (!f) return;
     serial::protokoll = f->protokoll;
     fill_ring(bytes);
@@ -98,6 +107,13 @@ class Station : public platform::events::Listener {
   }
 
  private:
+  static const station::Family* record_family(const std::string& name) {
+    for (const station::Family* f : station::families()) {
+      if (f->decode_chars && name == f->name) return f;
+    }
+    return nullptr;
+  }
+
   // Into the receive ring, where the station reads them.
   static void fill_ring(const std::string& bytes) {
     serial::flush_ring();
@@ -172,6 +188,7 @@ bool decode(const Request& request, std::FILE* out, std::string& error) {
     if (x.kind != Kind::kRecordSent) add_tally(tallies, e);
     if (x.kind == Kind::kLsv2Received) station.first_bid();
     if (x.kind == Kind::kLsv2Sent) serial::protokoll = serial::kProtokollLsv2;
+    if (x.kind == Kind::kRecordSent) station.sent_record(x.family, x.bytes);
     if (!x.decoded) continue;
     if (x.kind == Kind::kLsv2Received) {
       station.block(x.text);
