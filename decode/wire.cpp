@@ -138,9 +138,8 @@ class Port {
   // The block as far as it came.
   void close_block() {
     if (state_ == State::kBid || state_ == State::kBidDle) {
-      close_block(naks_ > 0 ? describe::format("NAK to %d bids", bids_)
-                            : describe::format("no answer to %d bids", bids_),
-                  naks_ > 0 ? 2 : 3, 7);
+      const std::string bids = bids_ == 1 ? "the bid" : describe::format("%d bids", bids_);
+      close_block((naks_ > 0 ? "NAK to " : "no answer to ") + bids, naks_ > 0 ? 2 : 3, 7);
       return;
     }
     if (state_ == State::kWaitStx) return close_block("no STX after DLE '0'", 3, 7);
@@ -245,7 +244,7 @@ class Port {
         }
         words += (words.empty() ? "" : ", ") + answer;
       }
-      e.outcome = words;
+      e.outcome = answer_letter && e.bytes != "E" ? "answer" : words;
     }
   }
 

@@ -295,7 +295,8 @@ int main(int argc, char** argv) {
     const std::string spelled = cli::spelled(options.com[static_cast<std::size_t>(com - 1)]);
     const std::string said = "COM" + std::to_string(com) + ": " + spelled + ": stopped with " +
                              std::to_string(replay->runs_left()) +
-                             " runs left that answer requests the station never made; "
+                             (replay->runs_left() == 1 ? " run" : " runs") +
+                             " left that answer requests the station never made; "
                              "pruefplatz --decode " +
                              spelled.substr(spelled.find(':') + 1) + " shows them";
     std::fprintf(stderr, "pruefplatz: %s\n", said.c_str());

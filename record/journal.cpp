@@ -109,6 +109,10 @@ void append_body(std::string& line, const Event& e, std::string_view about) {
       line += '"';
       append_utf8(line, e.text);
       line += '"';
+      if (!e.meaning.empty()) {  // what the bytes showed of it, decoded offline
+        line += std::string_view(" -> ");
+        line += e.meaning;
+      }
       append_about(line, about);
       break;
     case Kind::kPort:

@@ -49,16 +49,16 @@ TEST(Decode, MessagesFollowTheirRecordsWithTheStateCarried) {
       got,
       "# pruefplatz 9.9 decode of " + got.substr(27, got.find(';') - 27) +
           "; ms of the capture, port, event, what it was\n"
-          "     100  COM3  record-sent      \"E\": poll\n"
+          "     100  COM3  record-sent      \"E\" -> answered with a record: poll\n"
           "     110  COM3  record-received  \"00100501230020\" -> answered R: bon record: "
           "waiter 1, table 5, 2 x PLU 123\n"
           "     110  COM3  message          MIRAX: Bon    Kel.  1, Tisch   5, Plu  123, Stk   2\n"
-          "     120  COM3  record-sent      \"R\": acknowledgement\n"
-          "     200  COM3  record-sent      \"E\": poll\n"
+          "     120  COM3  record-sent      \"R\" -> answer: acknowledgement\n"
+          "     200  COM3  record-sent      \"E\" -> answered with a record: poll\n"
           "     210  COM3  record-received  \"002Y0000000000\" -> answered R: bon record: "
           "waiter 2, table 0, 0 x PLU 0\n"
           "     210  COM3  message          MIRAX: Bon    Kel.  2, Tisch   5, Plu  123, Stk   2\n"
-          "     220  COM3  record-sent      \"R\": acknowledgement\n"
+          "     220  COM3  record-sent      \"R\" -> answer: acknowledgement\n"
           "     220  -     end              end of the capture; 2 x record-received 0 "
           "answered R\n");
 }

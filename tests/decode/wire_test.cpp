@@ -147,12 +147,12 @@ TEST(Wire, RecordsWithTheirChecksAndAnswers) {
   const std::vector<Want> want = {
       {Kind::kRecordSent, "E", 0, "answered with a record"},
       {Kind::kRecordReceived, "@01203", 0, "check right, answered R"},
-      {Kind::kRecordSent, "R", 0, ""},
+      {Kind::kRecordSent, "R", 0, "answer"},
       {Kind::kRecordSent, "E", 0, "answered with a record"},
       {Kind::kRecordReceived, "T0070121", 1, "wrong check 60 (expected 61), answered F"},
-      {Kind::kRecordSent, "F", 0, ""},
+      {Kind::kRecordSent, "F", 0, "answer"},
       {Kind::kRecordSent, "@012007", 1, "wrong check 05 (expected 44), answered R"},
-      {Kind::kRecordReceived, "R", 0, ""},
+      {Kind::kRecordReceived, "R", 0, "answer"},
       {Kind::kRecordSent, "E", 0, "no answer"},
   };
   const auto got = exchanges(runs, notes, "");

@@ -194,7 +194,7 @@ class Journal(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(journal_messages(p.stdout, "jsonl"), [])
         # It says why it stopped, and where to look instead.
-        said = ("COM2: replay:%s: stopped with 1 runs left that answer requests the station "
+        said = ("COM2: replay:%s: stopped with 1 run left that answer requests the station "
                 "never made; pruefplatz --decode %s shows them" % (capture, capture))
         self.assertEqual(p.stderr, "pruefplatz: %s\n" % said)
         end = json.loads(p.stdout.splitlines()[-1])
