@@ -114,20 +114,28 @@ class Decode(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual([json.loads(l)["kind"] for l in nameless.splitlines()], ["start", "end"])
 
-    def test_a_tolv500_terminal(self):
-        with SimStation(BINARY, "tolv500 --terminal 1") as st:
+    def test_a_tolv500_terminal_by_both_programs_captures(self):
+        """The station's capture and the simulator's (no port, taken at the
+        device's end) decode to the same lines."""
+        device = os.path.join(self.tmp, "device.txt")
+        with SimStation(BINARY, "tolv500 --terminal 1 --capture " + device) as st:
             st.wait_until(lambda: len(st.messages()) >= 5, TIMEOUT, "five terminal messages")
             shown = st.messages()
             st.signal(15)
             st.wait_exit()
             shutil.copy(st.capture, self.capture)
-        status, out, err = decoded(self.capture)
-        self.assertEqual((status, err), (0, ""))
-        events = text_events(out)
-        messages = [r.rstrip() for _, k, r in events if k == "message"]
-        self.assertEqual(messages[:len(shown)], shown)
-        self.assertIn(("COM2", "lsv2-received", '"5540123CC900070C00" -> 0 acknowledged: table '
-                       'request of terminal 12 3C: waiter 7, table 12'), events)
+        results = []
+        for capture, port in ((self.capture, "COM2"), (device, "-")):
+            with self.subTest(capture):
+                status, out, err = decoded(capture)
+                self.assertEqual((status, err), (0, ""))
+                events = text_events(out)
+                messages = [r.rstrip() for _, k, r in events if k == "message"]
+                self.assertEqual(messages[:len(shown)], shown)
+                self.assertIn((port, "lsv2-received", '"5540123CC900070C00" -> 0 acknowledged: '
+                               'table request of terminal 12 3C: waiter 7, table 12'), events)
+                results.append([(k, r) for _, k, r in events if k != "end"][:3 * len(shown)])
+        self.assertEqual(results[0], results[1])
 
     def test_a_file_that_is_not_a_capture_is_refused_with_its_line(self):
         with open(self.capture, "w") as f:
