@@ -75,6 +75,11 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.capture_format, capture::Format::kPcapng);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
+  ASSERT_TRUE(parse({"--decode", "c.txt", "--family=kav", "--journal-format", "jsonl"}, o, error))
+      << error;
+  EXPECT_EQ(o.decode, "c.txt");
+  EXPECT_EQ(o.family, "KAV");
+  EXPECT_NE(usage_text().find("--decode CAPTURE"), std::string::npos);
 }
 
 TEST(Options, NetworkPorts) {
@@ -140,6 +145,11 @@ TEST(Options, MistakesAreNamed) {
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},
+      {{"--decode"}, "option '--decode' needs a CAPTURE"},
+      {{"--decode", "c.txt", "--family", "tolv"}, "option '--family': 'TOLV' is not MIRAX or KAV"},
+      {{"--family", "kav"}, "option '--family' needs a capture to decode (--decode CAPTURE)"},
+      {{"--decode", "c.txt", "--com2", "sim:kav"}, "option '--decode' opens no line"},
+      {{"--decode", "c.txt", "--journal", "j.txt"}, "option '--decode' opens no line"},
   };
   for (const Case& c : cases) {
     Options o;
