@@ -17,6 +17,7 @@ from sim_station import TIMEOUT, SimStation
 BINARY = None
 
 TISCH_BONS, KAV = "GARNO 4 TISCH-BONS", "KAV + Pr\u00fcfsumme"
+MIRAX = "MIRAX neues Protokoll"
 
 
 def decoded(capture, *args):
@@ -113,6 +114,15 @@ class Decode(unittest.TestCase):
         status, nameless, err = decoded(bare, "--journal-format", "jsonl")
         self.assertEqual((status, err), (0, ""))
         self.assertEqual([json.loads(l)["kind"] for l in nameless.splitlines()], ["start", "end"])
+
+    def test_mirax_bons_with_their_family_note(self):
+        shown = self.automatic("mirax", MIRAX, lambda st: len(st.messages()) >= 4)
+        status, out, err = decoded(self.capture)
+        self.assertEqual((status, err), (0, ""))
+        events = text_events(out)
+        self.assertEqual([r.rstrip() for _, k, r in events if k == "message"], shown)
+        self.assertIn(("COM2", "record-received", '"00100501230011" -> answered R: storno: '
+                       'waiter 1, table 5, 1 x PLU 123'), events)
 
     def test_a_tolv500_terminal_by_both_programs_captures(self):
         """The station's capture and the simulator's (no port, taken at the
