@@ -69,6 +69,12 @@ void listen(Listener* listener);
 void unlisten(Listener* listener);
 bool anyone_listening();
 void report(const Event& event);
+// Lines lost, back or ended on a port so far; `back` after the last.
+struct LineChanges {
+  std::uint32_t count = 0;
+  bool back = false;
+};
+LineChanges line_changes(int port);
 // The station waits from now on for what `what` says.
 inline void waiting(std::string_view what, int port = 0) {
   if (!anyone_listening()) return;
@@ -92,8 +98,8 @@ inline void report(Kind kind, int port, std::string_view text, int code = 0,
 }
 
 // A line lost, back or its simulated device ended; `device` names the line.
+// Told whether anyone listens or not: a wait on the line ends on it.
 inline void report_line(int port, std::string_view device, LineState state) {
-  if (!anyone_listening()) return;
   Event e;
   e.kind = Kind::kLine;
   e.port = port;
