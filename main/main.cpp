@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
     auto line =
         cli::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error, options.sim_log);
     if (!line && !error.empty()) {
-      if (host::termination_signal()) return 0;  // asked to stop while it opened
+      // Asked to stop while it opened: stopped, not passed.
+      if (const int sig = host::termination_signal()) return 128 + sig;
       std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
       return planned ? 2 : 1;
     }
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     platform::attach_line(com, std::move(line));
   }
 
-  if (host::termination_signal()) return 0;  // asked to stop while starting
+  if (const int sig = host::termination_signal()) return 128 + sig;  // asked to stop while starting
 
   // Begun before the screen opens, so that the first port change is in it.
   std::unique_ptr<record::Journal> journal;
