@@ -91,6 +91,8 @@ TEST_F(PlanTest, ErrorsNameTheFileAndLineAndTheRunCannotGoOn) {
       {"\n\npress('Nosuchkey')", "t.lua:3: press: no key called \"Nosuchkey\""},
       {"fault('loud')", "t.lua:1: fault: no fault called \"loud\""},
       {"step('a', function() step('b', function() end) end)", "t.lua:1: step: a step inside"},
+      {"error(42)", "t.lua:1: 42"},  // Lua places only a text itself
+      {"local n = 1\nerror(n + 0.5)", "t.lua:2: 1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plan);
