@@ -177,6 +177,7 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = {};
   std::array<bool, 4> given{};
+  std::array<bool, std::size(kValueOptions)> options_given{};
   Formats formats;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -200,7 +201,16 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
         return false;
       }
-      (option->value ? options.*(option->value) : formats.*(option->format)) = std::move(name);
+      // Given again, it would silently take the place of the first.
+      bool& seen = options_given[static_cast<std::size_t>(option - std::begin(kValueOptions))];
+      std::string& value = option->value ? options.*(option->value) : formats.*(option->format);
+      if (seen) {
+        error = std::string(option->name) + " is given twice (" + echoed(value) + " and " +
+                echoed(name) + ")";
+        return false;
+      }
+      seen = true;
+      value = std::move(name);
       continue;
     }
     const int com = port_option(arg);

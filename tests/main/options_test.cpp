@@ -232,6 +232,12 @@ TEST(Options, WiringMistakesNameBothPorts) {
       {{"--com2", x, "--journal=" + x},
        "COM2 and --journal name the same path ('" + x + "' and '" + x + "')"},
       {{"--com1", "pty:" + x, "--capture", other, "--sim-log", dir / "z"}, ""},
+      // Nor is an option given again: the first file would never be made.
+      {{"--journal", x, "--journal=" + other},
+       "--journal is given twice ('" + x + "' and '" + other + "')"},
+      {{"--capture", x, "--capture", x}, "--capture is given twice ('" + x + "' and '" + x + "')"},
+      {{"--journal-format", "jsonl", "--journal-format", "text"},
+       "--journal-format is given twice ('jsonl' and 'text')"},
       // What the null device is given is gone, whoever writes it.
       {{"--capture", "/dev/null", "--journal", "/dev/null", "--sim-log", "/dev/null"}, ""},
       {{"--plan", "/dev/null", "--report", "/dev/null"},
