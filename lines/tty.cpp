@@ -15,6 +15,7 @@
 #include "host/signals.h"
 #include "paths/open_checks.h"
 #include "paths/serial_ports.h"
+#include "paths/uucp_lock.h"
 #include "platform/events.h"
 
 namespace lines {
@@ -58,11 +59,21 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
 
 TtyLine::~TtyLine() { close_device(); }
 
+// "port busy", and who has the device where that can be seen.
+std::string TtyLine::busy() const {
+  struct stat st {};
+  std::string name;
+  const pid_t pid =
+      ::stat(path_.c_str(), &st) == 0 ? paths::device_holder(st.st_rdev, &name) : pid_t{0};
+  if (pid == 0) return "port busy";
+  return "port busy: in use by process " + std::to_string(pid) + " (" + name + ")";
+}
+
 bool TtyLine::open_device(std::string& error, bool reopen) {
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    error = err == EBUSY ? std::string("port busy") : reason(err);
+    error = err == EBUSY ? busy() : reason(err);
     if (!reopen) error += paths::open_advice(path_, err);
     return false;
   }
@@ -70,26 +81,15 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   // reopen follows the path to whatever it names now, so that must still be
   // a serial port or a pseudo-terminal nobody uses as a terminal.
   error = paths::refuse_terminal(fd);
-  if (error.empty() && reopen) {
-    // A pty slave that another program holds is its line now, even when
-    // it is nobody's terminal.
-    const paths::DeviceKind kind = paths::device_kind(fd);
-    struct stat st {};
-    std::string name;
-    pid_t holder = 0;
-    if (kind == paths::DeviceKind::Other) {
-      error = "is no longer a serial device";
-    } else if (kind == paths::DeviceKind::PseudoTerminal && ::fstat(fd, &st) == 0 &&
-               (holder = paths::slave_holder(st.st_rdev, &name)) != 0) {
-      error = "is held open by process " + std::to_string(holder) + " (" + name + "); not taken";
-    }
+  if (error.empty() && reopen && paths::device_kind(fd) == paths::DeviceKind::Other) {
+    error = "is no longer a serial device";
   }
   if (!error.empty()) {
     ::close(fd);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? std::string("port busy") : reason(errno);
+    error = errno == EWOULDBLOCK ? busy() : reason(errno);
     ::close(fd);
     return false;
   }
@@ -99,6 +99,20 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
     ::close(fd);
     return false;
   }
+  // Beside our own lock, the one other serial programs look for; and a
+  // device another program has open is its line, even when it is nobody's
+  // terminal.
+  const std::string lock_file = paths::uucp_lock_file(path_);
+  error = paths::take_uucp_lock(lock_file);
+  if (error.empty()) {
+    error = paths::refuse_held(fd);
+    if (!error.empty()) paths::release_uucp_lock(lock_file);
+  }
+  if (!error.empty()) {
+    ::close(fd);
+    return false;
+  }
+  lock_file_ = lock_file;
   // Keeps other programs out (root is let through by the kernel).
   ::ioctl(fd, TIOCEXCL);
   fd_ = fd;
@@ -118,6 +132,8 @@ void TtyLine::close_device() {
   ::ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the lock
   fd_ = -1;
+  paths::release_uucp_lock(lock_file_);
+  lock_file_.clear();
 }
 
 std::uint32_t detail::set_line_format(termios& t, const platform::LineFormat& format) {

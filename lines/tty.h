@@ -21,8 +21,9 @@ class TtyLine : public platform::LineBackend {
 
  public:
   // Null with `error` set (strerror text, "port busy" when another program
-  // holds the device, or why it is a terminal in use) if the device cannot
-  // be opened or must not be.
+  // holds the device's lock, naming it where it can; why it is another
+  // process's, or a terminal in use) if the device cannot be opened or must
+  // not be.
   static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
   TtyLine(Key, std::string path) : path_(std::move(path)) {}  // through open() only
   ~TtyLine() override;
@@ -49,6 +50,7 @@ class TtyLine : public platform::LineBackend {
 
  private:
   bool open_device(std::string& error, bool reopen);
+  std::string busy() const;
   void close_device();
   void lose();                          // the device went away: closed, tried again later
   void read_result(LineQueue::Read r);  // a hang-up closes the device
@@ -57,6 +59,7 @@ class TtyLine : public platform::LineBackend {
   int stuck_wait_ms() const;
 
   std::string path_;
+  std::string lock_file_;  // the shared lock file while the device is open
   int fd_ = -1;
   termios original_{};
   int crash_slot_ = -1;

@@ -45,6 +45,7 @@ class Line {
   bool restore_ = false;
   termios original_{};
   std::string link_, slave_name_, description_;
+  std::string lock_file_;  // the shared lock file of a device
 };
 
 }  // namespace sim

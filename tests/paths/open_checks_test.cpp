@@ -16,12 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lines/pty.h"
 #include "lines/tty.h"
+#include "paths/uucp_lock.h"
 #include "tests/support/host_line.h"
 
 namespace paths {
@@ -227,11 +230,12 @@ TEST(OpenChecks, ReopenSkipsATerminalInUse) {
 }
 
 // A process that holds a pseudo-terminal slave open, until the object
-// goes: the given one alone (a bridge that took a freed pty), or with a
+// goes: the given one alone (a bridge that took a freed pty, or, `as_line`,
+// another station with the slave as its line and its locks), or with a
 // pseudo-terminal of its own, master and slave, as a simulator keeps it.
 class SlaveHolder {
  public:
-  explicit SlaveHolder(const std::string& slave) {
+  explicit SlaveHolder(const std::string& slave, bool as_line = false) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -246,7 +250,11 @@ class SlaveHolder {
           name = ::ptsname(master);
         }
       }
-      const bool ok = !name.empty() && ::open(name.c_str(), O_RDWR | O_NOCTTY) >= 0;
+      std::string error;
+      std::unique_ptr<lines::TtyLine> line;
+      const bool ok =
+          !name.empty() && (as_line ? (line = lines::TtyLine::open(name, error)) != nullptr
+                                    : ::open(name.c_str(), O_RDWR | O_NOCTTY) >= 0);
       const std::string said = ok ? name : "";
       [[maybe_unused]] auto n = ::write(ready[1], said.data(), said.size());
       ::close(ready[1]);
@@ -258,13 +266,16 @@ class SlaveHolder {
     if (n > 0) slave_.assign(buf, static_cast<std::size_t>(n));
     ::close(ready[0]);
   }
-  ~SlaveHolder() {
+  ~SlaveHolder() { end(); }
+  const std::string& slave() const { return slave_; }
+  pid_t pid() const { return pid_; }
+  void end() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  const std::string& slave() const { return slave_; }
 
  private:
   pid_t pid_ = -1;
@@ -303,6 +314,82 @@ TEST(OpenChecks, ReopenSkipsAPtySlaveAnotherProgramHolds) {
   link_to(owner.slave());
   serve_for(std::chrono::milliseconds(3000));
   EXPECT_TRUE(line->connected());
+}
+
+// The command name of a process, as the messages give it.
+std::string command_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// A device another process has open is not taken, and the message names the
+// process: a program that holds it alone, another station (its lock too), a
+// program that holds the lock file serial programs share. One that holds a
+// pty's master beside its slave is the pty's other end, not a holder.
+TEST(OpenChecks, ADeviceAnotherProcessHasIsRefusedNamingIt) {
+  auto open_line = [](const std::string& path, std::string& error) {
+    return lines::TtyLine::open(path, error);
+  };
+  {
+    Pty taken;
+    SlaveHolder script(taken.slave);
+    ASSERT_EQ(script.slave(), taken.slave);
+    const termios before = taken.settings();
+    std::string error;
+    EXPECT_FALSE(open_line(taken.slave, error));
+    EXPECT_EQ(error, "in use by process " + std::to_string(script.pid()) + " (" +
+                         command_of(script.pid()) + ")");
+    EXPECT_TRUE(same_settings(taken.settings(), before));
+    script.end();
+    EXPECT_TRUE(open_line(taken.slave, error)) << error;
+  }
+  {
+    Pty taken;
+    SlaveHolder station(taken.slave, true);
+    ASSERT_EQ(station.slave(), taken.slave);
+    std::string error;
+    EXPECT_FALSE(open_line(taken.slave, error));
+    EXPECT_EQ(error, "port busy: in use by process " + std::to_string(station.pid()) + " (" +
+                         command_of(station.pid()) + ")");
+  }
+  {
+    SlaveHolder simulator("");
+    ASSERT_FALSE(simulator.slave().empty());
+    std::string error;
+    EXPECT_TRUE(open_line(simulator.slave(), error)) << error;
+  }
+}
+
+// A line takes the shared lock file while it has the device, honours a live
+// process's and clears a dead one's.
+TEST(OpenChecks, ALineHoldsTheSharedLockFile) {
+  Pty device;
+  const std::string file = uucp_lock_file(device.slave);
+  char mine[16];
+  std::snprintf(mine, sizeof mine, "%10ld\n", static_cast<long>(::getpid()));
+  std::string error;
+  {
+    auto line = lines::TtyLine::open(device.slave, error);
+    ASSERT_TRUE(line) << error;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, mine);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file)) << "given back with the device";
+
+  SlaveHolder other("");  // any live process: here one busy with a pty of its own
+  ASSERT_GT(other.pid(), 0);
+  std::ofstream(file) << std::to_string(other.pid()) << "\n";
+  EXPECT_FALSE(lines::TtyLine::open(device.slave, error));
+  EXPECT_EQ(error, "port busy: locked by process " + std::to_string(other.pid()) + " (" +
+                       command_of(other.pid()) + ")");
+  other.end();  // its lock is stale now
+  auto line = lines::TtyLine::open(device.slave, error);
+  EXPECT_TRUE(line) << error;
+  line.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(OpenChecks, WhatMayBeReplacedAtAPtyPath) {
