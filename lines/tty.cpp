@@ -70,6 +70,12 @@ std::string TtyLine::busy() const {
 }
 
 bool TtyLine::open_device(std::string& error, bool reopen) {
+  // The pty a link made for a program that has gone now leads to is
+  // another program's, whatever it holds.
+  if (reopen && paths::stale_pty_link(path_)) {
+    error = "leads to a pseudo-terminal newer than the link; not taken";
+    return false;
+  }
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;

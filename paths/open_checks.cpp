@@ -187,6 +187,35 @@ DeviceKind device_kind(int fd) {
   return DeviceKind::Other;
 }
 
+bool stale_pty_link(const std::string& path) {
+  std::string at = path;
+  struct stat link {};
+  bool linked = false;
+  // Symbolic links nest at most 40 deep before the system gives up.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[4096];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    link = st;
+    linked = true;
+    const std::size_t slash = at.rfind('/');
+    at = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                        : at.substr(0, slash + 1) + target;
+  }
+  struct stat pty {};
+  if (!linked || ::stat(at.c_str(), &pty) != 0 || !S_ISCHR(pty.st_mode) ||
+      !is_pty_slave(pty.st_rdev)) {
+    return false;
+  }
+  const timespec& made = link.st_mtim;
+  const timespec& created = pty.st_ctim;
+  return made.tv_sec < created.tv_sec ||
+         (made.tv_sec == created.tv_sec && made.tv_nsec < created.tv_nsec);
+}
+
 LinkPlace pty_link_place(const std::string& path, std::string& why) {
   why.clear();
   struct stat st {};

@@ -41,6 +41,12 @@ enum class DeviceKind {
 };
 DeviceKind device_kind(int fd);
 
+// True where `path` is a symbolic link (or a chain of them) whose last link,
+// the one to a pseudo-terminal slave, is older than that slave: it was made
+// for an earlier pseudo-terminal of the same number, whose program is gone,
+// and the new one is someone else's.
+bool stale_pty_link(const std::string& path);
+
 // What an existing name at a pty: path means for a new link there.
 enum class LinkPlace {
   Free,     // nothing there

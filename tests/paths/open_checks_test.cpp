@@ -316,6 +316,78 @@ TEST(OpenChecks, ReopenSkipsAPtySlaveAnotherProgramHolds) {
   EXPECT_TRUE(line->connected());
 }
 
+// A link's own time set back by `seconds`, as if made that much earlier.
+void age_link(const std::string& link, int seconds) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[0].tv_sec -= seconds;
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A link older than the pseudo-terminal slave it leads to was made for an
+// earlier pseudo-terminal of that number; the link that leads to the slave
+// is the one that counts.
+TEST(OpenChecks, ALinkOlderThanItsPtyIsStale) {
+  TempDir dir;
+  Pty pty;
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    const char* name;
+    std::string target;
+    int aged;  // seconds the link is set back
+    bool stale;
+  };
+  const Case cases[] = {
+      {"new", pty.slave, 0, false},
+      {"old", pty.slave, 60, true},
+      {"old-to-new", dir / "new", 60, false},  // an old link to a link made anew
+      {"new-to-old", dir / "old", 0, true},
+      {"old-to-file", dir / "file", 60, false},
+      {"old-dangling", "/dev/pts/does-not-exist", 60, false},
+  };
+  for (const Case& c : cases) {
+    const std::string link = dir / c.name;
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0) << c.name;
+    if (c.aged) age_link(link, c.aged);
+  }
+  for (const Case& c : cases) EXPECT_EQ(stale_pty_link(dir / c.name), c.stale) << c.name;
+  EXPECT_FALSE(stale_pty_link(pty.slave));  // no link at all
+}
+
+// A freed pseudo-terminal number taken by a program that holds both ends
+// (a new bridge, a terminal program): the station's old link now leads to
+// it, and a reconnect leaves it alone. A program that makes the link anew
+// (a restarted simulator) is taken.
+TEST(OpenChecks, ReopenLeavesAPtyNewerThanItsLink) {
+  TempDir dir;
+  const std::string path = dir / "ttyUSB0";
+  auto line = unplugged(path);
+  ASSERT_TRUE(line && !line->connected());
+
+  SlaveHolder bridge("");
+  ASSERT_FALSE(bridge.slave().empty());
+  const int peer = ::open(bridge.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(peer, &before), 0);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(bridge.slave().c_str(), path.c_str()), 0);
+  age_link(path, 10);  // the link as the station's run made it, before this pty
+  serve_until_back(*line, std::chrono::milliseconds(2500));  // two tries at least
+  EXPECT_FALSE(line->connected());
+  termios after{};
+  ASSERT_EQ(::tcgetattr(peer, &after), 0);
+  EXPECT_TRUE(same_settings(after, before));
+  ::close(peer);
+
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(bridge.slave().c_str(), path.c_str()), 0);
+  serve_until_back(*line, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(line->connected());
+}
+
 // The command name of a process, as the messages give it.
 std::string command_of(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
