@@ -99,8 +99,10 @@ std::string take_uucp_lock(const std::string& file, const char* proc) {
   return why;
 }
 
-void release_uucp_lock(const std::string& file) {
-  if (!file.empty() && lock_owner(file) == ::getpid()) ::unlink(file.c_str());
+void release_uucp_lock(const std::string& file) { clear_uucp_lock(file, ::getpid()); }
+
+void clear_uucp_lock(const std::string& file, pid_t pid) {
+  if (!file.empty() && pid > 0 && lock_owner(file) == pid) ::unlink(file.c_str());
 }
 
 }  // namespace paths

@@ -4,6 +4,8 @@
 // characters, right-aligned, and a newline. A program honours a lock of a
 // live process and removes one its process left behind.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 
 namespace paths {
@@ -23,5 +25,8 @@ std::string take_uucp_lock(const std::string& file, const char* proc = "/proc");
 
 // Removes `file` where it is this process's.
 void release_uucp_lock(const std::string& file);
+// Removes `file` where it is process `pid`'s: a child that was killed
+// leaves its lock behind.
+void clear_uucp_lock(const std::string& file, pid_t pid);
 
 }  // namespace paths

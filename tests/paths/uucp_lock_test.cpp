@@ -122,6 +122,14 @@ TEST(UucpLock, LiveLocksAreHonouredAndStaleOnesCleared) {
       ++entries;
     EXPECT_EQ(entries, c.refused.empty() ? 0 : 1);
   }
+  // A killed child's lock goes once its parent has reaped it; nobody else's.
+  TempDir dir;
+  const std::string file = dir / "LCK..pts_9";
+  std::ofstream(file) << hdb(dead);
+  clear_uucp_lock(file, minicom.pid());
+  EXPECT_TRUE(std::filesystem::exists(file));
+  clear_uucp_lock(file, static_cast<pid_t>(dead));
+  EXPECT_FALSE(std::filesystem::exists(file));
   // Where no lock can be made there is none to honour: the device's own
   // locks are all there is.
   EXPECT_EQ(take_uucp_lock("/nonexistent/LCK..ttyUSB0"), "");
