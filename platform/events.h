@@ -20,6 +20,9 @@ enum class Kind : std::uint8_t {
                     // text: the device or "sim:FAMILY", line: what happened,
                     // meaning: the same in words
   kFault,           // a fault made on purpose on the line
+  kModem,           // the status lines from the line's far end changed; text:
+                    // those on now ("DSR CTS", "none"), meaning: "before: ..."
+                    // (empty the first time); code: the register's line bits
   kWaiting,         // what the station waits for from now on, in the screen's
                     // language (a status, not a record: the journal leaves it out)
 };

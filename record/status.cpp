@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/backends.h"
 #include "record/journal.h"
 #include "serial/lsv2.h"
 
@@ -30,6 +31,26 @@ std::string_view line_news(LineState state) {
 }
 
 constexpr std::size_t kMostShown = 14;
+
+// The far end's status lines: "DSR CTS DCD" where it is there, "kein DSR"
+// first where it is not (a device switched off or a cable not in).
+void append_modem(std::string& row, int bits) {
+  if (bits & platform::kLineDsr) {
+    row += "DSR";
+  } else {
+    row += "kein DSR";
+  }
+  bool first = true;
+  const auto add = [&](std::uint8_t bit, const char* name) {
+    if (!(bits & bit)) return;
+    row += first && !(bits & platform::kLineDsr) ? ", " : " ";
+    row += name;
+    first = false;
+  };
+  add(platform::kLineCts, "CTS");
+  add(platform::kLineDcd, "DCD");
+  add(platform::kLineRi, "RI");
+}
 
 // A long text cut to its start, so that the rest of the row stays in view.
 void append_shortened(std::string& row, std::string_view cp437) {
@@ -96,6 +117,10 @@ void StatusRow::heard(const Event& e) {
       if (line_ == e.line) return;
       line_ = e.line;
       break;
+    case Kind::kModem:
+      if (e.port < 1 || e.port > 4) return;
+      modem_[static_cast<std::size_t>(e.port - 1)] = e.code;
+      break;
     case Kind::kLsv2Sent:
     case Kind::kLsv2Received:
     case Kind::kRecordSent:
@@ -128,6 +153,10 @@ std::string StatusRow::text() const {
       std::snprintf(f, sizeof f, "%d Bd 8N2", rate_);
       row += ' ';
       row += f;
+    }
+    if (const int bits = modem_[static_cast<std::size_t>(port_ - 1)]; bits >= 0) {
+      row += ' ';
+      append_modem(row, bits);
     }
     if (line_ != LineState::kNone) {
       row += " (";

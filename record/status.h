@@ -58,7 +58,10 @@ class StatusRow : public platform::events::Listener {
   std::array<std::string, 4> wiring_;
   std::string files_;
   int port_ = 0;
-  int rate_ = 0;   // 0: not told yet
+  int rate_ = 0;  // 0: not told yet
+  // Each port's status lines from the far end (register bits), -1 where
+  // its line has none or has not told them.
+  std::array<int, 4> modem_{-1, -1, -1, -1};
   Noted waiting_;  // code page 437, as told
   // What happened to the line since its port was told.
   platform::events::LineState line_ = platform::events::LineState::kNone;
