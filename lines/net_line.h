@@ -57,6 +57,12 @@ class NetLine : public platform::LineBackend {
   void flush() override;
   void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
+  // As the server last told them; none on a raw line or while the
+  // connection is down.
+  int modem_status() const override {
+    const int s = state_ == State::Up ? telnet_.modem_state() : -1;
+    return s < 0 ? -1 : s & platform::kStatusLines;
+  }
   // Makes the connection again while it is lost, and sends what waits.
   int service() override;
 

@@ -58,6 +58,7 @@ void ComPortClient::start(Bytes& out) {
   sub_len_ = 0;
   sent_ = false;
   acks_ = {};
+  modem_state_ = -1;
   put_verb(kWill, kComPort, out);
   put_verb(kWill, kBinary, out);
   put_verb(kDo, kBinary, out);
@@ -205,8 +206,11 @@ void ComPortClient::subnegotiation() {
     case kServerOffset + kSetControl:
       if (n >= 1) acks_.control = v[0];
       break;
+    case kServerOffset + kNotifyModemState:
+      if (n >= 1) modem_state_ = v[0];
+      break;
     default:
-      // Line and modem state notices, signatures: nothing the station shows.
+      // Line state notices, signatures: nothing the station shows.
       break;
   }
 }
@@ -237,6 +241,7 @@ void ComPortClient::send_settings(Bytes& out) {
   send_control(kNoFlowControl, out);
   send_control(dtr_ ? kDtrOn : kDtrOff, out);
   send_control(rts_ ? kRtsOn : kRtsOff, out);
+  put_command(kSetModemStateMask, &kModemStateMask, 1, out);
   sent_dtr_ = dtr_;
   sent_rts_ = rts_;
   sent_ = true;

@@ -17,7 +17,10 @@ inline constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
 // COM-PORT-CONTROL commands from the client; the server answers each with
 // the same code plus 100.
 inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4,
-                              kSetControl = 5;
+                              kSetControl = 5, kNotifyModemState = 7, kSetModemStateMask = 11;
+// The modem state changes the server is asked to tell: every line and every
+// delta, in the bits of an 8250's modem status register.
+inline constexpr std::uint8_t kModemStateMask = 0xFF;
 inline constexpr std::uint8_t kServerOffset = 100;
 // SET-CONTROL values.
 inline constexpr std::uint8_t kNoFlowControl = 1, kDtrOn = 8, kDtrOff = 9, kRtsOn = 11,
@@ -59,6 +62,9 @@ class ComPortClient {
   // The server has answered the offer either way.
   bool settled() const { return agreed() || refused_; }
   const Acks& acks() const { return acks_; }
+  // The modem state the server last told (the status register's bits), or
+  // -1 before it has told one on this connection.
+  int modem_state() const { return modem_state_; }
 
  private:
   enum class Q : std::uint8_t { No, WantYes, Yes };
@@ -91,6 +97,7 @@ class ComPortClient {
   platform::LineFormat sent_format_{};
   bool sent_dtr_ = false, sent_rts_ = false;
   Acks acks_{};
+  int modem_state_ = -1;
 };
 
 }  // namespace lines::telnet
