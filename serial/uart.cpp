@@ -108,7 +108,11 @@ void chsio(std::int16_t rate, std::int16_t com) {
   } else {
     std::snprintf(text, sizeof text, "rate unchanged, 8N2");
   }
-  platform::events::report(platform::events::Kind::kPort, com, text, static_cast<int>(bd));
+  // A rate that no divisor gives exactly is said as it was set, too.
+  char typed[24] = "";
+  const unsigned set = static_cast<std::uint16_t>(rate);
+  if (rate != 0 && set != bd) std::snprintf(typed, sizeof typed, "typed %u", set);
+  platform::events::report(platform::events::Kind::kPort, com, text, static_cast<int>(bd), typed);
 }
 
 std::int16_t testuart() {
