@@ -41,6 +41,12 @@ class Terminal : public platform::Display, public platform::KeySource {
   void status_changed();
   // Whether the row is drawn now: the terminal has rows to spare.
   bool status_room() const;
+  // The terminal's title, where it has one the program can set: an
+  // xterm-compatible terminal (tmux, screen, ...) or a terminfo status line.
+  // Control characters are left out; the title the terminal had comes back
+  // at the end where it keeps a stack of titles.
+  bool has_title() const { return title_mode_ != TitleMode::kNone; }
+  void set_title(std::string_view utf8);
   int wait_fd() const override { return 0; }
   bool next_key(int& code) override;
   bool holding() const override { return !keys_.idle(); }
@@ -59,6 +65,10 @@ class Terminal : public platform::Display, public platform::KeySource {
   std::function<std::string()> status_text_;
   bool status_stale_ = false;  // status_ may differ from what status_text_ says
   std::string status_;
+  enum class TitleMode { kNone, kXterm, kStatusLine };
+  TitleMode title_mode_ = TitleMode::kNone;
+  std::string title_;
+  bool title_set_ = false;
   int crash_slot_ = -1;
 };
 

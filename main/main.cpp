@@ -87,8 +87,12 @@ class HostWait : public platform::Idler {
     const std::int64_t end = replays_.at_wait(now);
     if (end == 0) platform::request_shutdown();
     ms = steady::sooner(ms, end);
-    if (status_ && status_pace_.tell(status_->generation(), terminal_->status_room(), now, ms))
+    // The title, where the terminal has one, is paced as a drawn row.
+    if (status_ && status_pace_.tell(status_->generation(),
+                                     terminal_->status_room() || terminal_->has_title(), now, ms)) {
       terminal_->status_changed();
+      terminal_->set_title(status_->title());
+    }
     inner_.idle(steady::sooner(timeout_ns, ms * 1'000'000), set);  // negative: no limit
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
