@@ -333,7 +333,7 @@ void Terminal::redraw_all() {
   draw_status(true);
 }
 
-void Terminal::show_status(std::function<std::string()> text) {
+void Terminal::show_status(std::function<std::string(int columns)> text) {
   status_text_ = std::move(text);
   status_stale_ = true;
 }
@@ -352,7 +352,7 @@ void Terminal::draw_status(bool erased) {
   if (!status_room()) return;
   if (status_stale_) {
     status_stale_ = false;
-    std::string text = status_text_();
+    std::string text = status_text_(COLS);
     if (text == status_ && !erased) return;
     status_ = std::move(text);
   } else if (!erased) {

@@ -37,7 +37,8 @@ class Terminal : public platform::Display, public platform::KeySource {
   // rows than the screen; at exactly 50 rows nothing is drawn. `text` is
   // asked for only where the row is drawn: after status_changed(), or once
   // the terminal has room again.
-  void show_status(std::function<std::string()> text);
+  // `text` is given the terminal's width.
+  void show_status(std::function<std::string(int columns)> text);
   void status_changed();
   // Whether the row is drawn now: the terminal has rows to spare.
   bool status_room() const;
@@ -62,7 +63,7 @@ class Terminal : public platform::Display, public platform::KeySource {
   std::unique_ptr<Renderer> renderer_;
   KeyDecoder keys_;
   bool too_small_ = false;
-  std::function<std::string()> status_text_;
+  std::function<std::string(int columns)> status_text_;
   bool status_stale_ = false;  // status_ may differ from what status_text_ says
   std::string status_;
   enum class TitleMode { kNone, kXterm, kStatusLine };

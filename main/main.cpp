@@ -78,7 +78,8 @@ class HostWait : public platform::Idler {
   void show_status(const record::StatusRow* status, host::Terminal* terminal) {
     status_ = status;
     terminal_ = terminal;
-    terminal->show_status([status] { return status->text(); });
+    terminal->show_status(
+        [status](int columns) { return status->text(static_cast<std::size_t>(columns)); });
   }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {

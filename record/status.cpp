@@ -30,9 +30,9 @@ std::string_view line_news(LineState state) {
   return {};
 }
 
-// The rate as it was set, where it differs from the UART's ("typed 12345").
+// The menu field's rate where the UART runs another ("menu 12345").
 int typed_rate(std::string_view meaning) {
-  constexpr std::string_view kTyped = "typed ";
+  constexpr std::string_view kTyped = "menu ";
   if (meaning.substr(0, kTyped.size()) != kTyped) return 0;
   int rate = 0;
   for (const char c : meaning.substr(kTyped.size())) {
@@ -198,7 +198,7 @@ std::string StatusRow::port_piece(bool wiring) const {
     piece += ' ';
     piece += f;
     if (typed_rate_ > 0) {
-      piece += " (Eingabe ";
+      piece += " (Men\u00fc ";
       piece += std::to_string(typed_rate_);
       piece += ')';
     }

@@ -67,7 +67,7 @@ class StatusRow : public platform::events::Listener {
   std::string files_;
   int port_ = 0;
   int rate_ = 0;        // 0: not told yet
-  int typed_rate_ = 0;  // the rate as set, where the UART makes another of it
+  int typed_rate_ = 0;  // the menu field's rate, where the UART runs another
   // Each port's status lines from the far end (register bits), -1 where
   // its line has none or has not told them.
   std::array<int, 4> modem_{-1, -1, -1, -1};

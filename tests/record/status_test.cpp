@@ -129,19 +129,19 @@ TEST(StatusRow, FitsEightyColumnsKeepingTheLineStateAndTheWait) {
        [] {
          report(Kind::kPort, 2, "9600 baud 8N2", 9600);
          report(Kind::kModem, 2, "CTS", 0x10);
-         report(Kind::kLine, 2, "/dev/ttyUSB0", 0, "lost");
+         platform::events::report_line(2, "/dev/ttyUSB0", platform::events::LineState::kLost);
          waiting("Antwort auf ENQ 2 von 6", 2);
          report(Kind::kLsv2Sent, 2, "0018", 2, "NAK to the block");
        },
        "COM2 9600 Bd 8N2 kein DSR, CTS (Leitung weg) \u2502 wartet: Antwort auf ENQ 2 von 6"},
       {"a rate set as another, and a long wait cut at its end",
        [] {
-         report(Kind::kPort, 2, "12800 baud 8N2", 12800, "typed 12345");
-         report(Kind::kLine, 2, "/dev/ttyUSB0", 0, "back");
+         report(Kind::kPort, 2, "12800 baud 8N2", 12800, "menu 12345");
+         platform::events::report_line(2, "/dev/ttyUSB0", platform::events::LineState::kBack);
          waiting("Antwort auf ENQ 2 von 6", 2);
        },
-       "COM2 12800 Bd 8N2 (Eingabe 12345) (Leitung wieder da) \u2502 wartet: Antwort auf "
-       "ENQ\u2026"},
+       "COM2 12800 Bd 8N2 (Men\u00fc 12345) (Leitung wieder da) \u2502 wartet: Antwort auf ENQ 2 "
+       "\u2026"},
   };
   for (const Case& c : cases) {
     record::StatusRow row({"none", "/dev/ttyUSB0", "none", "none"},
@@ -157,17 +157,17 @@ TEST(StatusRow, FitsEightyColumnsKeepingTheLineStateAndTheWait) {
 TEST(StatusRow, TitleSaysTheLineStateFirst) {
   record::StatusRow row({"none", "rfc2217:127.0.0.1:7000", "none", "none"}, "Journal: j.txt");
   EXPECT_EQ(row.title(), "pruefplatz");
-  report(Kind::kPort, 2, "115200 baud 8N2", 115200, "typed 65535");
+  report(Kind::kPort, 2, "115200 baud 8N2", 115200, "menu 65535");
   report(Kind::kModem, 2, "DSR CTS DCD", 0xB0);
   report(Kind::kModem, 3, "none", 0);
   waiting("Taste oder Zeichen", 2);
   EXPECT_EQ(row.title(),
-            "pruefplatz: COM2 115200 Bd 8N2 (Eingabe 65535) DSR CTS DCD | wartet: Taste oder "
+            "pruefplatz: COM2 115200 Bd 8N2 (Men\u00fc 65535) DSR CTS DCD | wartet: Taste oder "
             "Zeichen");
   report(Kind::kModem, 2, "unknown", -1);
-  report(Kind::kLine, 2, "rfc2217:127.0.0.1:7000", 0, "back");
+  platform::events::report_line(2, "rfc2217:127.0.0.1:7000", platform::events::LineState::kBack);
   EXPECT_EQ(row.title(),
-            "pruefplatz: COM2 115200 Bd 8N2 (Eingabe 65535) (Leitung wieder da) | wartet: "
+            "pruefplatz: COM2 115200 Bd 8N2 (Men\u00fc 65535) (Leitung wieder da) | wartet: "
             "Taste oder Zeichen");
 }
 
