@@ -34,6 +34,7 @@
 #include "record/journal.h"
 #include "record/status.h"
 #include "record/status_pace.h"
+#include "serial/link.h"
 #include "version.h"
 
 #if defined(__has_feature)
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
 
   // Before anything is taken, so that a stop signal from here on still
   // gives everything back.
+  // The menu field holds 16 bits: 115200 is there as 65535, which gives
+  // the same divisor.
+  serial::start_baud = static_cast<std::int16_t>(std::min<std::uint32_t>(options.baud, 0xFFFF));
   host::install_signal_handlers();
   platform::reset_machine();
   Wiring wiring;
@@ -204,6 +208,7 @@ int main(int argc, char** argv) {
     start.started = std::time(nullptr);
     for (int com = 1; com <= 4; ++com)
       start.ports.push_back({com, cli::spelled(options.com[static_cast<std::size_t>(com - 1)])});
+    start.rate = options.baud;
     journal = std::make_unique<record::Journal>(options.journal_format, start, *journal_file,
                                                 steady::now_ms);
   }

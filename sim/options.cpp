@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "paths/echoed.h"
+#include "paths/rates.h"
 #include "paths/sim_families.h"
 
 namespace sim {
@@ -49,8 +50,17 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       if (!value(1, 1000000, v)) return false;
       o.bad_check = static_cast<int>(v);
     } else if (a == "--baud") {
-      if (!value(50, 115200, v)) return false;
-      o.baud = static_cast<unsigned>(v);
+      std::uint32_t rate = 0;
+      std::string why;
+      if (i + 1 >= args.size()) {
+        error = "option '--baud' needs a value";
+        return false;
+      }
+      if (!paths::parse_rate(args[++i], rate, why)) {
+        error = "option '--baud': " + why;
+        return false;
+      }
+      o.baud = rate;
     } else if (a == "--ready-fd") {
       if (!value(0, 1023, v)) return false;
       o.ready_fd = static_cast<int>(v);
@@ -127,7 +137,8 @@ std::string usage_text() {
          "  --capture-format text|pcapng\n"
          "                      the capture as text or as pcapng for Wireshark\n"
          "                      (inbound: what this program received)\n"
-         "  --baud RATE         the line's rate (9600): set on a device; on any line\n"
+         "  --baud RATE         the line's rate (9600), 115200 divided by a whole\n"
+         "                      number as on the station: set on a device; on any line\n"
          "                      it sets how long the device waits for the other side\n"
          "  -q, --quiet         no line per message\n"
          "  --ready-fd N        write \"ok\" to descriptor N once the line is open, or\n"
