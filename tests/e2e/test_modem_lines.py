@@ -37,6 +37,7 @@ class FakeServer:
         self.state = state
         self.commands = []  # (command, value bytes) as the station sent them
         self.data = bytearray()
+        self.on_data = None  # called with all data so far, in the server's thread
         self.conn = None
         self.lock = threading.Lock()
         self.stop = False
@@ -83,10 +84,10 @@ class FakeServer:
                     if b == IAC:
                         mode = "iac"
                     else:
-                        self.data.append(b)
+                        self.take_data(b)
                 elif mode == "iac":
                     if b == IAC:
-                        self.data.append(b)
+                        self.take_data(b)
                         mode = "data"
                     elif b == SB:
                         sub, mode = bytearray(), "sub"
@@ -108,6 +109,11 @@ class FakeServer:
                     else:
                         sub.append(b)
                         mode = "sub"
+
+    def take_data(self, b):
+        self.data.append(b)
+        if self.on_data:
+            self.on_data(bytes(self.data))
 
     def subnegotiation(self, sub):
         if len(sub) < 2 or sub[0] != COM_PORT:
@@ -186,6 +192,48 @@ class ModemLines(unittest.TestCase):
         wait_until(lambda: not self.title(st).startswith("pruefplatz"), what="the title back",
                    describe=lambda: self.title(st))
         self.assertEqual(self.title(st), socket.gethostname())
+
+
+    def test_a_plan_waits_for_the_lines_drops_dtr_and_sends_its_own_bytes(self):
+        server = FakeServer(DSR | CTS | DCD)
+        self.addCleanup(server.close)
+        # The plan's three ENQs make the device drop DSR.
+        server.on_data = lambda data: (b"\x05\x05\x05" in data and server.state & DSR
+                                       and server.notify(CTS | DCD | 0x02))
+        plan = os.path.join(self.dir, "cable.lua")
+        with open(plan, "w") as f:
+            f.write("""
+step("the device is there", function()
+  wait_modem("dsr", true, 5)
+  local m = modem()
+  check(m.cts and m.dcd and m.ri == false, "CTS and DCD on, RI off")
+  check(m.dtr and m.rts, "the station drives DTR and RTS")
+end)
+step("the plan's own bytes, then DSR falls", function()
+  send("\\5\\5\\5")
+  wait_modem("dsr", false, 5)
+end)
+step("DTR dropped and given back", function()
+  fault("dtr-drop", {ms = 200})
+  sleep(0.5)
+  check(modem().dtr, "DTR back as the program set it")
+end)
+step("a line that is not there", function()
+  local ok, err = pcall(wait_modem, "dcts", true, 1)
+  check(not ok and tostring(err):find("no modem line"), tostring(err))
+end)
+""")
+        st = Station(BINARY, ["--com2", "rfc2217:127.0.0.1:%d" % server.port, "--plan", plan],
+                     com2=False, keep_pane=False)
+        st.start()
+        self.addCleanup(st.stop)
+        self.assertEqual(st.wait_exit(timeout=20), 0, "\n".join(st.screen()))
+        self.assertIn(b"\x05\x05\x05", bytes(server.data))
+        # The station's start (DTR and RTS on), the fault (DTR off, on
+        # again), the station's end (both off).
+        controls = [v[0] for c, v in server.commands if c == SET_CONTROL and v]
+        first_on = controls.index(8)
+        self.assertEqual(controls[first_on:], [8, 11, 9, 8, 9, 12], controls)
 
 
 if __name__ == "__main__":
