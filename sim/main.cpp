@@ -83,6 +83,9 @@ int run(const sim::Options& o) {
   std::string error;
   auto line = sim::Line::open(o.line, o.baud, error);
   if (!line) return fail(o, error, 1);
+  if ((!o.dsr || !o.cts) && !line->set_outputs(o.dsr, o.cts, error)) {
+    return fail(o, std::string(o.dsr ? "--cts off" : "--dsr off") + ": " + error, 1);
+  }
   std::unique_ptr<capture::Capture> cap;
   if (!o.capture.empty()) {
     capture::Format format = capture::Format::kText;

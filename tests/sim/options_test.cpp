@@ -19,6 +19,11 @@ TEST(SimOptions, FamilyLineAndOptions) {
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.capture_format, "text");
   EXPECT_EQ(o.baud, 1200u);
+  EXPECT_TRUE(o.dsr && o.cts);
+  ASSERT_TRUE(parse_options({"garno", "/dev/ttyUSB0", "--dsr", "off", "--cts", "on"}, o, error))
+      << error;
+  EXPECT_FALSE(o.dsr);
+  EXPECT_TRUE(o.cts);
   ASSERT_TRUE(parse_options(
       {"--bad-check", "3", "kav", "/dev/ttyUSB0", "--capture-format", "pcapng", "--capture", "c"},
       o, error))
@@ -38,6 +43,8 @@ TEST(SimOptions, MistakesAreNamed) {
   const Case cases[] = {
       {{}, "FAMILY and a LINE"},
       {{"garno"}, "FAMILY and a LINE"},
+      {{"garno", "/dev/x", "--dsr"}, "option '--dsr' needs on or off"},
+      {{"garno", "/dev/x", "--cts", "low"}, "option '--cts' needs on or off"},
       {{"garno", "a", "b"}, "FAMILY and a LINE"},
       {{"garno4", "/dev/x"}, "unknown family 'garno4'"},
       {{"mirax", "/dev/x", "--terminal", "5"}, "'--terminal' is for garno and tolv500"},
