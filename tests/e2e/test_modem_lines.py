@@ -17,6 +17,7 @@ import harness
 from harness import MENU, Station, wait_until
 
 BINARY = None
+PLANS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "plans")
 
 IAC, SB, SE, WILL, DO = 255, 250, 240, 251, 253
 COM_PORT, BINARY_OPTION, SGA = 44, 0, 3
@@ -29,7 +30,7 @@ class FakeServer:
     command, keeps what the station asked for, and tells the modem state it
     is given."""
 
-    def __init__(self, state):
+    def __init__(self, state, loopback=False):
         self.listener = socket.socket()
         self.listener.bind(("127.0.0.1", 0))
         self.listener.listen(1)
@@ -38,6 +39,9 @@ class FakeServer:
         self.commands = []  # (command, value bytes) as the station sent them
         self.data = bytearray()
         self.on_data = None  # called with all data so far, in the server's thread
+        # A loopback plug on the server's port: data back, RTS to CTS, DTR
+        # to DSR and DCD.
+        self.loopback = loopback
         self.conn = None
         self.lock = threading.Lock()
         self.stop = False
@@ -112,6 +116,8 @@ class FakeServer:
 
     def take_data(self, b):
         self.data.append(b)
+        if self.loopback:
+            self.send(bytes([b, b]) if b == IAC else bytes([b]))
         if self.on_data:
             self.on_data(bytes(self.data))
 
@@ -123,6 +129,11 @@ class FakeServer:
         self.command(100 + code, value)
         if code == SET_MODEMSTATE_MASK:
             self.notify(self.state)
+        if self.loopback and code == SET_CONTROL and value and value[0] in (8, 9, 11, 12):
+            wired = {8: DSR | DCD, 9: DSR | DCD, 11: CTS, 12: CTS}[value[0]]
+            state = self.state | wired if value[0] in (8, 11) else self.state & ~wired
+            if state != self.state:
+                self.notify(state)
 
     def close(self):
         self.stop = True
@@ -234,6 +245,16 @@ end)
         controls = [v[0] for c, v in server.commands if c == SET_CONTROL and v]
         first_on = controls.index(8)
         self.assertEqual(controls[first_on:], [8, 11, 9, 8, 9, 12], controls)
+
+
+    def test_the_cable_plan_passes_against_a_loopback_plug(self):
+        server = FakeServer(0, loopback=True)
+        self.addCleanup(server.close)
+        status, out, err = harness.run_plain(
+            BINARY, "--headless", "--com2", "rfc2217:127.0.0.1:%d" % server.port, "--plan",
+            os.path.join(PLANS, "cable.lua"), timeout=30)
+        self.assertEqual(status, 0, out + err)
+        self.assertTrue(out.endswith("4 passed, 0 failed\n"), out)
 
 
 if __name__ == "__main__":
