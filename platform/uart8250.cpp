@@ -39,7 +39,7 @@ namespace {
 
 // "DSR CTS DCD RI" as far as they are on; "none", or "unknown" for a line
 // that has not told them.
-std::string line_words(int bits) {
+std::string status_words(int bits) {
   if (bits < 0) return "unknown";
   std::string words;
   const auto add = [&](std::uint8_t bit, const char* name) {
@@ -64,9 +64,9 @@ void Uart8250::sense_modem() {
   sensed_ = lines;
   if (!loopback()) set_status_lines(lines < 0 ? 0 : static_cast<std::uint8_t>(lines));
   if (!events::anyone_listening()) return;
-  const std::string after_text = line_words(lines);
+  const std::string after_text = status_words(lines);
   const std::string before_text =
-      before == kNotSensed ? std::string() : "before: " + line_words(before);
+      before == kNotSensed ? std::string() : "before: " + status_words(before);
   events::report(events::Kind::kModem, line_ ? line_->port() : 0, after_text, lines, before_text);
 }
 

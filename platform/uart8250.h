@@ -7,6 +7,10 @@
 // once), and the transmitter is busy one character time per byte: the
 // holding register empties when the shift register takes the byte, the
 // shift register when the byte is out. With kUnpaced neither waits.
+//
+// The modem status register shows the status lines the line last told and
+// latches a delta bit for each change until it is read. No modem status
+// interrupt is raised: the program never enables one.
 #pragma once
 #include <cstdint>
 #include <limits>
