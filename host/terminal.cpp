@@ -68,25 +68,6 @@ void write_out(std::string_view bytes) {
   }
 }
 
-// The title as the terminal may take it: no C0 or C1 control character (an
-// ESC or BEL would end it early), a few hundred bytes at most.
-std::string title_text(std::string_view utf8) {
-  constexpr std::size_t kMost = 240;
-  std::string t;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    const std::string_view c = utf8.substr(i, len);
-    i += len;
-    if (b < 0x20 || b == 0x7F) continue;
-    if (b == 0xC2 && c.size() == 2 && static_cast<unsigned char>(c[1]) < 0xA0) continue;
-    if (t.size() + c.size() > kMost) break;
-    t += c;
-  }
-  return t;
-}
-
 }  // namespace
 
 std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
@@ -122,6 +103,23 @@ std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
+}
+
+std::string safe_title(std::string_view utf8) {
+  constexpr std::size_t kMost = 240;
+  std::string t;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    const std::string_view c = utf8.substr(i, len);
+    i += len;
+    if (b < 0x20 || b == 0x7F) continue;
+    if (b == 0xC2 && c.size() == 2 && static_cast<unsigned char>(c[1]) < 0xA0) continue;
+    if (t.size() + c.size() > kMost) break;
+    t += c;
+  }
+  return t;
 }
 
 const char* use_utf8_locale() {
@@ -282,7 +280,7 @@ Terminal::Terminal() {
 
 void Terminal::set_title(std::string_view utf8) {
   if (title_mode_ == TitleMode::kNone) return;
-  std::string text = title_text(utf8);
+  std::string text = safe_title(utf8);
   if (title_set_ && text == title_) return;
   std::string out;
   if (title_mode_ == TitleMode::kXterm) {

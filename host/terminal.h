@@ -23,6 +23,11 @@ const char* use_utf8_locale();
 // (a word longer than a line is cut).
 std::vector<std::wstring> wrap_words(std::wstring_view text, int width);
 
+// A title as a terminal may take it: no C0 or C1 control character (an
+// ESC or BEL would end it early and start something else), at most 240
+// bytes, never cut inside a character.
+std::string safe_title(std::string_view utf8);
+
 class Terminal : public platform::Display, public platform::KeySource {
  public:
   // Takes over the terminal on stdin/stdout; throws std::runtime_error when
