@@ -33,6 +33,9 @@ constexpr int kConnectPollMs = 10;
 constexpr int kMaxConnectPollMs = 250;
 constexpr int kSendRetryMs = 10;
 constexpr std::size_t kMaxOut = 8192;
+// What the protocol itself sends (answers, settings) may go beyond the data's
+// limit by this much; a server that lets more wait is not reading at all.
+constexpr std::size_t kMaxOutProtocol = kMaxOut + 4096;
 
 std::string lower_first(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -176,6 +179,7 @@ void NetLine::up() {
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
+  out_sent_ = 0;
   if (protocol_ == Protocol::ComPort) {
     telnet_.start(out_);
     // Kept until the server agrees, then sent.
@@ -185,9 +189,9 @@ void NetLine::up() {
   send_out();
 }
 
-void NetLine::lost() {
+void NetLine::lost(const char* why) {
   if (state_ == State::Up) {
-    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "lost");
+    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, why);
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }
@@ -195,6 +199,7 @@ void NetLine::lost() {
   fd_ = -1;
   state_ = State::Down;
   out_.clear();
+  out_sent_ = 0;
   next_try_ = Clock::now() + kRetryInterval;
 }
 
@@ -233,11 +238,18 @@ void NetLine::read_more() {
   }
   std::uint8_t* at = in_.data() + len_;
   len_ += telnet_.receive(at, got, at, out_);
-  if (!out_.empty()) send_out();
+  check_out();
+}
+
+void NetLine::check_out() {
+  if (state_ != State::Up || waiting_out() == 0) return;
+  send_out();
+  if (state_ == State::Up && waiting_out() > kMaxOutProtocol)
+    lost("dropped: the server reads no answers");
 }
 
 void NetLine::transmit(std::uint8_t byte) {
-  if (state_ != State::Up || out_.size() + 2 > kMaxOut) {
+  if (state_ != State::Up || waiting_out() + 2 > kMaxOut) {
     ++dropped_;
     return;
   }
@@ -249,15 +261,14 @@ void NetLine::transmit(std::uint8_t byte) {
 }
 
 void NetLine::flush() {
-  if (state_ == State::Up && !out_.empty()) send_out();
+  if (state_ == State::Up && waiting_out() != 0) send_out();
 }
 
 void NetLine::send_out() {
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::send(fd_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
+  while (out_sent_ < out_.size()) {
+    const ssize_t n = ::send(fd_, out_.data() + out_sent_, out_.size() - out_sent_, MSG_NOSIGNAL);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      out_sent_ += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -265,14 +276,22 @@ void NetLine::send_out() {
     lost();
     return;
   }
-  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(done));
+  // What was sent leaves the front only now and then, so that a slow server
+  // does not cost a move of everything behind it per write.
+  if (out_sent_ == out_.size()) {
+    out_.clear();
+    out_sent_ = 0;
+  } else if (out_sent_ >= kMaxOut) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_sent_));
+    out_sent_ = 0;
+  }
 }
 
 void NetLine::configure(const platform::LineFormat& format) {
   format_ = format;
   if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
   telnet_.set_format(format_, out_);
-  send_out();
+  check_out();
 }
 
 void NetLine::modem(bool dtr, bool rts) {
@@ -280,14 +299,14 @@ void NetLine::modem(bool dtr, bool rts) {
   rts_ = rts;
   if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
   telnet_.set_modem(dtr_, rts_, out_);
-  send_out();
+  check_out();
 }
 
 int NetLine::service() {
   if (state_ == State::Up) {
-    if (out_.empty()) return -1;
+    if (waiting_out() == 0) return -1;
     send_out();
-    return state_ == State::Up && !out_.empty() ? kSendRetryMs : service();
+    return state_ == State::Up && waiting_out() != 0 ? kSendRetryMs : service();
   }
   if (state_ == State::Connecting) {
     check_connect();

@@ -46,7 +46,9 @@ class NetLine : public platform::LineBackend {
     return true;
   }
   // Collected until flush(); what the server cannot take yet waits, up to a
-  // few KB, and is sent when it can. Lost while there is no connection.
+  // few KB, and is sent when it can. Lost while there is no connection. A
+  // server that leaves the answers to its own negotiation unread is
+  // dropped (a line event says so) and connected again later.
   void transmit(std::uint8_t byte) override;
   void flush() override;
   void configure(const platform::LineFormat& format) override;
@@ -72,9 +74,14 @@ class NetLine : public platform::LineBackend {
   // A connect under way: finished, failed, or still going.
   void check_connect();
   void up();
-  void lost();
+  // The connection ends; `why` is the line event's meaning if it was up.
+  void lost(const char* why = "lost");
   void read_more();
   void send_out();
+  std::size_t waiting_out() const { return out_.size() - out_sent_; }
+  // After the protocol added to what waits: a server that does not read
+  // is dropped rather than kept for without end.
+  void check_out();
 
   Protocol protocol_;
   std::string name_;  // as on the command line, for the events
@@ -92,6 +99,7 @@ class NetLine : public platform::LineBackend {
   std::array<std::uint8_t, 4096> in_{};
   std::size_t pos_ = 0, len_ = 0;
   telnet::Bytes out_;
+  std::size_t out_sent_ = 0;  // the front of out_ already sent
   std::uint64_t dropped_ = 0;
 };
 

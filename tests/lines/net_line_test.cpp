@@ -70,6 +70,11 @@ class Server {
   void write(const std::string& bytes) {
     ASSERT_EQ(::write(conn_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // As much of `bytes` as the connection takes now.
+  std::size_t write_some(const std::string& bytes) {
+    const ssize_t n = ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
   std::string read(std::size_t count, int ms = 2000) { return read_fd(conn_, count, ms); }
   void drop() {
     if (conn_ >= 0) ::close(conn_);
@@ -195,6 +200,53 @@ TEST(NetLine, AStalledServerCostsBytesNotTime) {
   const int again = line->service();
   EXPECT_GT(again, 0) << "what waits is tried again soon";
   EXPECT_LT(again, 100);
+}
+
+// A server that keeps sending what the protocol answers (or cannot end)
+// and reads nothing: the line does not keep what waits without limit, it
+// drops the server, says why, and connects again later.
+TEST(NetLine, AServerThatBreaksTheProtocolIsDropped) {
+  std::string every_option;
+  for (int verb : {t::kDo, t::kWill, t::kDont, t::kWont}) {
+    for (int option = 0; option < 256; ++option) every_option += str({t::kIac, verb, option});
+  }
+  struct Case {
+    const char* what;
+    std::string again;  // sent over and over
+    const char* meaning;
+  };
+  const Case cases[] = {
+      {"every option offered and withdrawn, over and over", every_option,
+       "dropped: the server reads no answers"},
+      {"COM-PORT-CONTROL agreed and refused, over and over",
+       str({t::kIac, t::kDo, t::kComPort, t::kIac, t::kDont, t::kComPort}),
+       "dropped: the server reads no answers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eventtest::Recorder heard;
+    Server server;
+    std::string error;
+    auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
+    ASSERT_TRUE(line) << error;
+    ASSERT_TRUE(server.accept());
+    std::string block;
+    while (block.size() < 64 * 1024) block += c.again;
+    std::size_t at = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line->connected() && std::chrono::steady_clock::now() < until) {
+      at = (at + server.write_some(block.substr(at))) % c.again.size();
+      pollfd p{line->wait_fd(), POLLIN, 0};
+      if (::poll(&p, 1, 1) > 0) line->fill();
+      line->service();
+    }
+    EXPECT_FALSE(line->connected());
+    ASSERT_EQ(heard.events.size(), 1u);
+    EXPECT_EQ(heard.events[0].meaning, c.meaning);
+    const int again = line->service();
+    EXPECT_GT(again, 0);
+    EXPECT_LE(again, 1000);
+  }
 }
 
 TEST(NetLine, ARefusedPortIsAnError) {
