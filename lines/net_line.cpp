@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/events.h"
 
@@ -114,7 +115,8 @@ std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& hos
       if (::poll(&p, 1, std::max(ms_until(until), 1)) > 0) line->read_more();
     }
     if (line->state_ != State::Up) {
-      error = "the server closed the connection";
+      error =
+          line->why_ == std::string_view("lost") ? "the server closed the connection" : line->why_;
       return nullptr;
     }
   }
@@ -191,6 +193,7 @@ void NetLine::up() {
 
 void NetLine::lost(const char* why) {
   if (state_ == State::Up) {
+    why_ = why;
     platform::events::report(platform::events::Kind::kLine, port(), name_, 0, why);
   } else {
     ++next_address_;  // connecting failed: the next address next time
@@ -238,6 +241,10 @@ void NetLine::read_more() {
   }
   std::uint8_t* at = in_.data() + len_;
   len_ += telnet_.receive(at, got, at, out_);
+  if (telnet_.broken()) {
+    lost("dropped: a subnegotiation without end");
+    return;
+  }
   check_out();
 }
 

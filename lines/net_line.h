@@ -47,8 +47,9 @@ class NetLine : public platform::LineBackend {
   }
   // Collected until flush(); what the server cannot take yet waits, up to a
   // few KB, and is sent when it can. Lost while there is no connection. A
-  // server that leaves the answers to its own negotiation unread is
-  // dropped (a line event says so) and connected again later.
+  // server that leaves the answers to its own negotiation unread, or sends
+  // a subnegotiation without end, is dropped (a line event says so) and
+  // connected again later.
   void transmit(std::uint8_t byte) override;
   void flush() override;
   void configure(const platform::LineFormat& format) override;
@@ -84,7 +85,8 @@ class NetLine : public platform::LineBackend {
   void check_out();
 
   Protocol protocol_;
-  std::string name_;  // as on the command line, for the events
+  std::string name_;          // as on the command line, for the events
+  const char* why_ = "lost";  // why the connection last ended
   bool ever_up_ = false;
   std::vector<Address> addresses_;
   std::size_t next_address_ = 0;

@@ -1,7 +1,8 @@
 """--com2 rfc2217:HOST:PORT to a server on 127.0.0.1 that breaks the
 protocol without end and reads nothing. The station neither grows nor
-stops answering: its memory stays small, a key moves the menu, and Esc J
-ends it at once."""
+stops answering: its memory stays small, it spends little CPU on the
+server, a key moves the menu, and Esc J ends it at once. Limits on CPU, so
+this runs alone."""
 
 import os
 import select
@@ -12,6 +13,7 @@ import unittest
 
 import harness
 from harness import MENU, Station
+from test_hardening import cpu_seconds
 
 BINARY = None
 
@@ -20,6 +22,9 @@ COM_PORT = 44
 
 # RSS the station may reach; it starts at a few MB.
 MOST_RSS_KB = 64 * 1024
+# CPU seconds in the 3 s the test watches; a station that follows the server
+# as fast as it sends takes all 3.
+MOST_CPU = 0.75
 
 
 def every_option():
@@ -29,7 +34,9 @@ def every_option():
 
 class Hostile:
     """Listens on 127.0.0.1 and writes `again` over and over into every
-    connection it takes, as fast as the connection takes it; reads nothing."""
+    connection it takes, as fast as the connection takes it; reads nothing.
+    The first connection is left quiet for a second: the station is to be
+    running when it starts."""
 
     def __init__(self, again):
         self.block = again * max(1, 65536 // len(again))
@@ -38,17 +45,22 @@ class Hostile:
         self.listener.listen(4)
         self.port = self.listener.getsockname()[1]
         self.connections = []
+        self.start = None
         self.done = threading.Event()
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
 
     def _run(self):
         while not self.done.is_set():
-            _, writable, _ = select.select([], self.connections, [], 0.05)
+            _, writable, _ = select.select([], self.connections, [], 0.02)
             if select.select([self.listener], [], [], 0)[0]:
                 conn, _ = self.listener.accept()
                 conn.setblocking(False)
                 self.connections.append(conn)
+                if self.start is None:
+                    self.start = time.monotonic() + 1.0
+            if self.start is None or time.monotonic() < self.start:
+                continue
             for conn in writable:
                 try:
                     conn.send(self.block)
@@ -77,6 +89,7 @@ def rss_kb(pid):
 CASES = [
     # name, what the server sends over and over
     ("every option offered and withdrawn", every_option()),
+    ("a modem state notice that never ends", bytes([IAC, SB, COM_PORT, 107]) + b"x" * 4096),
 ]
 
 
@@ -90,11 +103,13 @@ class HostileServer(unittest.TestCase):
                              com2=False) as st:
                     st.wait_for_text("PC-COM:            2", where=MENU, timeout=15)
                     pid = st.pid()
+                    cpu = cpu_seconds(pid)
                     most = 0
                     for _ in range(30):  # 3 s of the server's worst
                         most = max(most, rss_kb(pid))
                         time.sleep(0.1)
                     self.assertLess(most, MOST_RSS_KB, "RSS in KB")
+                    self.assertLess(cpu_seconds(pid) - cpu, MOST_CPU, "CPU seconds in 3 s")
                     # A key is still taken, and Esc J ends the program.
                     before = st.highlighted_line()
                     st.keys("Down")

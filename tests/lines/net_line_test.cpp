@@ -221,6 +221,8 @@ TEST(NetLine, AServerThatBreaksTheProtocolIsDropped) {
       {"COM-PORT-CONTROL agreed and refused, over and over",
        str({t::kIac, t::kDo, t::kComPort, t::kIac, t::kDont, t::kComPort}),
        "dropped: the server reads no answers"},
+      {"a modem state notice that never ends", str({t::kIac, t::kSb, t::kComPort, 107}) + "x",
+       "dropped: a subnegotiation without end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
