@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "paths/echoed.h"
 #include "plan/fault_line.h"
 #include "plan/report.h"
 #include "platform/machine.h"
@@ -60,12 +61,12 @@ int Session::end() {
   held_.clear();
   std::fflush(stdout);
   if (runner_->status() == Status::kCannotRun) {
-    std::fprintf(stderr, "pruefplatz: %s\n", runner_->error().c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(runner_->error()).c_str());
   }
   if (!report_.empty()) {
     std::string error;
     if (!write_junit(report_, *runner_, error)) {
-      std::fprintf(stderr, "pruefplatz: --report %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --report %s\n", paths::escaped(error).c_str());
       return 2;
     }
   }
