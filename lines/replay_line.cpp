@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace lines {
 
@@ -21,6 +22,15 @@ namespace {
 // What of the queue the line fills at a time: a capture whose runs are all
 // due at once is read as the station takes them, not in one go.
 constexpr std::size_t kMostQueued = 4096;
+// A gap longer than any capture's is taken as this long, and a time that
+// would pass the clock's end stays at its end.
+constexpr std::int64_t kLongestGapMs = std::int64_t{1} << 40;
+
+std::int64_t later(std::int64_t t, std::int64_t ms) {
+  return t > std::numeric_limits<std::int64_t>::max() - ms
+             ? std::numeric_limits<std::int64_t>::max()
+             : t + ms;
+}
 
 }  // namespace
 
@@ -81,7 +91,7 @@ void ReplayLine::load() {
     const bool received = (run_.direction == capture::Direction::Received) != swap_;
     if (file_ms_ < 0) file_ms_ = run_.ms;
     // A capture's clock only goes forward; a file pieced together may not.
-    const std::int64_t after = std::max<std::int64_t>(run_.ms - file_ms_, 0);
+    const std::int64_t after = std::clamp<std::int64_t>(run_.ms - file_ms_, 0, kLongestGapMs);
     file_ms_ = run_.ms;
     if (!received) {
       file_sent_ += run_.bytes.size();
@@ -120,9 +130,10 @@ void ReplayLine::arrive(std::int64_t now) {
     const Step& s = step_;
     // From the station's last byte where the run answered it.
     const std::int64_t from = s.after_sent ? std::max(last_arrival_, last_sent_) : last_arrival_;
-    if (now < from + s.after_ms) return;
+    const std::int64_t due = later(from, s.after_ms);
+    if (now < due) return;
     queue_.insert(queue_.end(), s.bytes.begin(), s.bytes.end());
-    last_arrival_ = from + s.after_ms;
+    last_arrival_ = due;
     load();
   }
 }
@@ -137,7 +148,7 @@ int ReplayLine::service() {
   if (finished() || waiting_for_station() || queue_.size() >= kMostQueued) return -1;
   const Step& s = step_;
   const std::int64_t from = s.after_sent ? std::max(last_arrival_, last_sent_) : last_arrival_;
-  return static_cast<int>(std::clamp<std::int64_t>(from + s.after_ms - now, 1, 60'000));
+  return static_cast<int>(std::clamp<std::int64_t>(later(from, s.after_ms) - now, 1, 60'000));
 }
 
 }  // namespace lines

@@ -151,6 +151,29 @@ TEST_F(Replay, AFileThatIsNotACaptureIsRefused) {
   EXPECT_EQ(error.rfind("line 1 is not a run of a capture", 0), 0u) << error;
 }
 
+// Times as far apart as a file can write them: each gap counts at most
+// 2^40 ms (decades), and the clock's end is never passed.
+TEST_F(Replay, GapsBeyondAnyCaptureAreCut) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += i % 2 ? "999999999999999999 COM2 RX 41\n" : "0 COM2 RX 42\n";
+  auto line = open(text);
+  ASSERT_TRUE(line);
+  constexpr std::int64_t kGap = std::int64_t{1} << 40;
+  std::int64_t t = now_;
+  std::string got;
+  for (int i = 0; i < 20; ++i) {
+    int next = 0;
+    if (i % 2) {
+      EXPECT_EQ(at(*line, t + kGap - 1, &next), "") << i;
+      EXPECT_EQ(next, 1);
+      t += kGap;
+    }
+    got += at(*line, t);
+  }
+  EXPECT_EQ(got, "BABABABABABABABABABA");
+  EXPECT_TRUE(line->finished());
+}
+
 // Only a regular file is played; what would never end (a device, a FIFO
 // nobody writes) or holds no capture (a directory) is refused at once.
 TEST_F(Replay, WhatIsNotARegularFileIsRefused) {
