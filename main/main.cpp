@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!cli::parse_options(argc, argv, options, error)) {
     std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n",
-                 paths::escaped(error).c_str());
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (options.help) {
@@ -186,21 +186,21 @@ int main(int argc, char** argv) {
   plan::Session plan;
   const bool planned = !options.plan.empty();
   if (planned && !plan.load(options.plan, options.report, error)) {
-    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(error).c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
     return 2;
   }
 
   // One log for all simulated devices, begun afresh.
   std::unique_ptr<lines::SimLog> sim_log;
   if (!options.sim_log.empty() && !(sim_log = lines::SimLog::open(options.sim_log, error))) {
-    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", paths::escaped(error).c_str());
+    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", paths::escaped_lines(error).c_str());
     return 1;
   }
   std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
     capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
     if (!capture) {
-      std::fprintf(stderr, "pruefplatz: --capture %s\n", paths::escaped(error).c_str());
+      std::fprintf(stderr, "pruefplatz: --capture %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   if (!options.journal.empty()) {
     journal_file = capture::FileWriter::open(options.journal, "journal", error);
     if (!journal_file) {
-      std::fprintf(stderr, "pruefplatz: --journal %s\n", paths::escaped(error).c_str());
+      std::fprintf(stderr, "pruefplatz: --journal %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         cli::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error, options.sim_log);
     if (!line && !error.empty()) {
       if (host::termination_signal()) return 0;  // asked to stop while it opened
-      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(error).c_str());
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
       return planned ? 2 : 1;
     }
     if (auto* replay = dynamic_cast<const lines::ReplayLine*>(line.get());
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     try {
       terminal = std::make_unique<host::Terminal>();
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(e.what()).c_str());
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
       return 1;
     }
   }
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     platform::set_display(nullptr);
     platform::set_key_source(nullptr);
     terminal.reset();
-    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(e.what()).c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
     return 1;
   }
   platform::set_display(nullptr);

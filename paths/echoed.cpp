@@ -35,15 +35,13 @@ std::size_t printable_utf8(std::string_view s) {
   return n;
 }
 
-}  // namespace
-
-std::string escaped(std::string_view text) {
+std::string escape(std::string_view text, bool keep_newlines) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<std::uint8_t>(text[i]);
-    if (b >= 0x20 && b < 0x7F) {
+    if ((b >= 0x20 && b < 0x7F) || (keep_newlines && b == '\n')) {
       out.push_back(text[i++]);
       continue;
     }
@@ -59,6 +57,12 @@ std::string escaped(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string escaped(std::string_view text) { return escape(text, false); }
+
+std::string escaped_lines(std::string_view text) { return escape(text, true); }
 
 std::string echoed(std::string_view value) {
   constexpr std::size_t kLongest = 80;

@@ -61,12 +61,12 @@ int Session::end() {
   held_.clear();
   std::fflush(stdout);
   if (runner_->status() == Status::kCannotRun) {
-    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped(runner_->error()).c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(runner_->error()).c_str());
   }
   if (!report_.empty()) {
     std::string error;
     if (!write_junit(report_, *runner_, error)) {
-      std::fprintf(stderr, "pruefplatz: --report %s\n", paths::escaped(error).c_str());
+      std::fprintf(stderr, "pruefplatz: --report %s\n", paths::escaped_lines(error).c_str());
       return 2;
     }
   }

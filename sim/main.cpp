@@ -67,7 +67,7 @@ void tell_starter(int fd, const std::string& what) {
 }
 
 int fail(const sim::Options& o, const std::string& what, int status) {
-  std::fprintf(stderr, "pruefplatz-sim: %s\n", paths::escaped(what).c_str());
+  std::fprintf(stderr, "pruefplatz-sim: %s\n", paths::escaped_lines(what).c_str());
   tell_starter(o.ready_fd, what);
   return status;
 }
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   if (!sim::parse_options(args, o, error)) {
     tell_starter(o.ready_fd, error);
     std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n",
-                 paths::escaped(error).c_str());
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (o.help) {

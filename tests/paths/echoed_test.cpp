@@ -36,6 +36,8 @@ TEST(Echoed, ControlsAreWrittenOutAndTextStays) {
     EXPECT_EQ(echoed(c.in), "'" + c.out + "'") << c.what;
     EXPECT_EQ(escaped(escaped(c.in)), c.out) << c.what << ": escaped twice is escaped once";
   }
+  // A message of several lines keeps them, and nothing else.
+  EXPECT_EQ(escaped_lines("a\x1b[2J\nb\r\n"), "a\\x1b[2J\nb\\x0d\n");
 }
 
 // Cut first, then escaped: a long value of controls stays a line.
