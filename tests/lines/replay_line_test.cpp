@@ -18,6 +18,18 @@
 namespace lines {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class Replay : public ::testing::Test {
  protected:
   std::unique_ptr<ReplayLine> open(const std::string& text, const std::string& label = "COM2") {
@@ -210,11 +222,7 @@ TEST_F(Replay, WhatIsNotARegularFileIsRefused) {
 // The capture is read as it is played: opening a large one costs a buffer,
 // not a multiple of the file.
 TEST_F(Replay, ALargeCaptureIsNotHeldInMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizer's allocator does not report its use";
-#endif
-#endif
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator does not report its use";
   constexpr int kRuns = 100'000;
   std::string text;
   for (int i = 0; i < kRuns; ++i) text += std::to_string(i) + " COM2 RX 41  |A|\n";
