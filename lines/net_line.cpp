@@ -37,6 +37,11 @@ constexpr std::size_t kMaxOut = 8192;
 // What the protocol itself sends (answers, settings) may go beyond the data's
 // limit by this much; a server that lets more wait is not reading at all.
 constexpr std::size_t kMaxOutProtocol = kMaxOut + 4096;
+// Far more than any negotiation or notice takes: a server that sends more
+// bytes without data than this per window is read at that pace, as data is
+// read at the line's.
+constexpr auto kCommandWindow = 250ms;
+constexpr std::size_t kCommandBudget = 4096;
 
 std::string lower_first(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -109,7 +114,7 @@ std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& hos
   }
   if (protocol == Protocol::ComPort) {
     const auto until = Clock::now() + kNegotiationWait;
-    while (line->state_ == State::Up && !line->telnet_.settled() &&
+    while (line->state_ == State::Up && !line->telnet_.settled() && !line->resting_ &&
            line->queued() < line->in_.size() && Clock::now() < until) {
       pollfd p{line->fd_, POLLIN, 0};
       if (::poll(&p, 1, std::max(ms_until(until), 1)) > 0) line->read_more();
@@ -182,6 +187,8 @@ void NetLine::up() {
   state_ = State::Up;
   out_.clear();
   out_sent_ = 0;
+  resting_ = false;
+  commands_in_window_ = 0;
   if (protocol_ == Protocol::ComPort) {
     telnet_.start(out_);
     // Kept until the server agrees, then sent.
@@ -214,7 +221,7 @@ void NetLine::fill() {
 }
 
 void NetLine::top_up() {
-  if (state_ != State::Up || queued() >= in_.size() / 2) return;
+  if (state_ != State::Up || resting_ || queued() >= in_.size() / 2) return;
   read_more();
 }
 
@@ -240,12 +247,24 @@ void NetLine::read_more() {
     return;
   }
   std::uint8_t* at = in_.data() + len_;
-  len_ += telnet_.receive(at, got, at, out_);
+  const std::size_t data = telnet_.receive(at, got, at, out_);
+  len_ += data;
+  note_commands(got - data);
   if (telnet_.broken()) {
     lost("dropped: a subnegotiation without end");
     return;
   }
   check_out();
+}
+
+void NetLine::note_commands(std::size_t bytes) {
+  const auto now = Clock::now();
+  if (now >= window_end_) {
+    window_end_ = now + kCommandWindow;
+    commands_in_window_ = 0;
+  }
+  commands_in_window_ += bytes;
+  if (commands_in_window_ > kCommandBudget) resting_ = true;
 }
 
 void NetLine::check_out() {
@@ -311,9 +330,13 @@ void NetLine::modem(bool dtr, bool rts) {
 
 int NetLine::service() {
   if (state_ == State::Up) {
-    if (waiting_out() == 0) return -1;
+    int rest = -1;
+    if (resting_ && Clock::now() >= window_end_) resting_ = false;
+    if (resting_) rest = std::max(ms_until(window_end_), 1);
+    if (waiting_out() == 0) return rest;
     send_out();
-    return state_ == State::Up && waiting_out() != 0 ? kSendRetryMs : service();
+    if (state_ != State::Up || waiting_out() == 0) return service();
+    return rest < 0 ? kSendRetryMs : std::min(rest, kSendRetryMs);
   }
   if (state_ == State::Connecting) {
     check_connect();

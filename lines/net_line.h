@@ -36,7 +36,8 @@ class NetLine : public platform::LineBackend {
   NetLine(const NetLine&) = delete;
   NetLine& operator=(const NetLine&) = delete;
 
-  int wait_fd() const override { return fd_; }
+  // None for a while once a server has sent far more commands than data.
+  int wait_fd() const override { return resting_ ? -1 : fd_; }
   void fill() override;
   void top_up() override;
   std::size_t queued() const override { return len_ - pos_; }
@@ -78,6 +79,9 @@ class NetLine : public platform::LineBackend {
   // The connection ends; `why` is the line event's meaning if it was up.
   void lost(const char* why = "lost");
   void read_more();
+  // Bytes of the stream that carried no data: past a budget the line reads
+  // nothing more until the window ends.
+  void note_commands(std::size_t bytes);
   void send_out();
   std::size_t waiting_out() const { return out_.size() - out_sent_; }
   // After the protocol added to what waits: a server that does not read
@@ -102,6 +106,9 @@ class NetLine : public platform::LineBackend {
   std::size_t pos_ = 0, len_ = 0;
   telnet::Bytes out_;
   std::size_t out_sent_ = 0;  // the front of out_ already sent
+  Clock::time_point window_end_{};
+  std::size_t commands_in_window_ = 0;
+  bool resting_ = false;
   std::uint64_t dropped_ = 0;
 };
 

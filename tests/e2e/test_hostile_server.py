@@ -90,6 +90,8 @@ CASES = [
     # name, what the server sends over and over
     ("every option offered and withdrawn", every_option()),
     ("a modem state notice that never ends", bytes([IAC, SB, COM_PORT, 107]) + b"x" * 4096),
+    ("no-operations without end", bytes([IAC, 241])),
+    ("refusals that need no answer, without end", bytes([IAC, DONT, 24, IAC, WONT, 24])),
 ]
 
 

@@ -70,6 +70,9 @@ class Server {
   void write(const std::string& bytes) {
     ASSERT_EQ(::write(conn_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  void set_receive_buffer(int bytes) {
+    ::setsockopt(conn_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
   // As much of `bytes` as the connection takes now.
   std::size_t write_some(const std::string& bytes) {
     const ssize_t n = ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -232,6 +235,11 @@ TEST(NetLine, AServerThatBreaksTheProtocolIsDropped) {
     auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
     ASSERT_TRUE(line) << error;
     ASSERT_TRUE(server.accept());
+    // Small buffers in the kernel, so that they fill soon with what the
+    // line reads at its pace.
+    const int small = 4096;
+    ::setsockopt(line->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    server.set_receive_buffer(small);
     std::string block;
     while (block.size() < 64 * 1024) block += c.again;
     std::size_t at = 0;
@@ -249,6 +257,33 @@ TEST(NetLine, AServerThatBreaksTheProtocolIsDropped) {
     EXPECT_GT(again, 0);
     EXPECT_LE(again, 1000);
   }
+}
+
+// A server that sends commands without end, none of them needing an
+// answer: the line is not read as fast as they come. It rests a while,
+// wanting to be served at its end, and then reads again.
+TEST(NetLine, AFloodOfCommandsIsReadAtAPace) {
+  Server server;
+  std::string error;
+  auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
+  ASSERT_TRUE(line) << error;
+  ASSERT_TRUE(server.accept());
+  std::string nops;
+  while (nops.size() < 64 * 1024) nops += str({t::kIac, 241});
+  const int fd = line->wait_fd();
+  for (int i = 0; i < 200 && line->wait_fd() == fd; ++i) {
+    server.write_some(nops);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) line->fill();
+  }
+  ASSERT_EQ(line->wait_fd(), -1) << "read as fast as it came";
+  EXPECT_TRUE(line->connected());
+  const int rest = line->service();
+  EXPECT_GT(rest, 0);
+  EXPECT_LE(rest, 250);
+  ::poll(nullptr, 0, rest + 5);
+  line->service();
+  EXPECT_EQ(line->wait_fd(), fd) << "reads again after the rest";
 }
 
 TEST(NetLine, ARefusedPortIsAnError) {
