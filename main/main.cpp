@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   }
   if (options.list_ports) {
     const std::string ports = paths::ports_text(paths::serial_ports());
-    std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
+    std::fputs(ports.empty() ? "no serial devices\n" : paths::escaped_lines(ports).c_str(), stdout);
     return 0;
   }
 

@@ -22,7 +22,7 @@ bool Session::load(const std::string& path, const std::string& report, std::stri
     if (hold_) {
       held_.push_back(line);
     } else {
-      std::printf("%s\n", line.c_str());
+      std::printf("%s\n", paths::escaped_lines(line).c_str());
       std::fflush(stdout);
     }
   };
@@ -57,7 +57,7 @@ void Session::start(platform::KeySource* keys, platform::Idler* idler, bool hold
 int Session::end() {
   if (!runner_->done()) runner_->abort("the station ended before the plan");
   hold_ = false;
-  for (const std::string& l : held_) std::printf("%s\n", l.c_str());
+  for (const std::string& l : held_) std::printf("%s\n", paths::escaped_lines(l).c_str());
   held_.clear();
   std::fflush(stdout);
   if (runner_->status() == Status::kCannotRun) {

@@ -1,6 +1,7 @@
-"""What either program says on stderr about a value from outside (an
-argument, a path, a line of a file, a plan's error) reaches the terminal as
-text: control bytes are written out as \\xNN, none is passed on."""
+"""What either program says about a value from outside (an argument, a
+path, a line of a file, a plan's error, step or failure) reaches the
+terminal as text: control bytes are written out as \\xNN, none is passed
+on."""
 
 import os
 import re
@@ -33,6 +34,8 @@ class Messages(unittest.TestCase):
     def test_control_bytes_are_written_out(self):
         capture = self.file("capture.txt", b"   12 COM2 RX 05  |.|\n" + HOSTILE + b" rest\n")
         plan = self.file("plan.lua", b'error("' + HOSTILE.replace(b"\x1b", b"\\27") + b'")\n')
+        lua = HOSTILE.replace(b"\x1b", b"\\27")
+        step = self.file("step.lua", b'step("' + lua + b'", function() fail("' + lua + b'") end)\n')
         missing = os.fsencode(self.dir) + b"/" + HOSTILE
         cases = [
             # what, program, arguments
@@ -43,6 +46,8 @@ class Messages(unittest.TestCase):
              [b"--com2", b"none", b"--journal", missing + b"/j.txt"]),
             ("a plan's error", BINARY, [b"--headless", b"--com2", b"none", b"--plan",
                                         os.fsencode(plan)]),
+            ("a plan's step and its failure", BINARY, [b"--headless", b"--com2", b"none",
+                                                       b"--plan", os.fsencode(step)]),
             ("the simulator's unknown family", SIM, [HOSTILE, b"pty:" + missing]),
             ("the simulator's link that cannot be made", SIM, [b"garno", b"pty:" + missing + b"/x"]),
         ]
@@ -51,8 +56,9 @@ class Messages(unittest.TestCase):
                 p = subprocess.run([program, *args], stdin=subprocess.DEVNULL,
                                    capture_output=True, timeout=10)
                 self.assertNotEqual(p.returncode, 0)
-                self.assertIn(SHOWN, p.stderr)
-                text = p.stderr.decode("utf-8")  # raises where a byte is not UTF-8
+                said = p.stdout + p.stderr
+                self.assertIn(SHOWN, said)
+                text = said.decode("utf-8")  # raises where a byte is not UTF-8
                 self.assertIsNone(re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f]", text), text)
 
 
