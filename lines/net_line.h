@@ -89,8 +89,7 @@ class NetLine : public platform::LineBackend {
   void check_out();
 
   Protocol protocol_;
-  std::string name_;          // as on the command line, for the events
-  const char* why_ = "lost";  // why the connection last ended
+  std::string name_;  // as on the command line, for the events
   bool ever_up_ = false;
   std::vector<Address> addresses_;
   std::size_t next_address_ = 0;
@@ -110,6 +109,7 @@ class NetLine : public platform::LineBackend {
   std::size_t commands_in_window_ = 0;
   bool resting_ = false;
   std::uint64_t dropped_ = 0;
+  const char* why_ = "lost";  // why the connection last ended
 };
 
 }  // namespace lines
