@@ -46,6 +46,8 @@ const char* received_result(int code) {
 std::string_view line_news(std::string_view meaning) {
   if (meaning == "lost") return "Leitung weg";
   if (meaning == "back") return "Leitung wieder da";
+  // A server dropped for what it sent ("dropped: ...").
+  if (meaning.starts_with("dropped")) return "Server getrennt";
   if (meaning == "simulated device ended") return "Simulator beendet";
   return meaning;
 }
