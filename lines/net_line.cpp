@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 namespace {
@@ -49,12 +50,35 @@ std::string lower_first(std::string text) {
 }
 
 int ms_until(std::chrono::steady_clock::time_point t) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<long long>(left.count(), 0));
+  return static_cast<int>(steady::ms_until(t));
 }
 
 }  // namespace
+
+bool NetLine::split_address(std::string_view text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, colon);
+  const std::string_view p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const long number = std::stol(std::string(p));
+  if (number < 1 || number > 65535) return false;
+  host = h;
+  port = p;
+  return true;
+}
+
+std::unique_ptr<NetLine> NetLine::open(Protocol protocol, std::string_view address,
+                                       std::string& error) {
+  std::string host, port;
+  if (!split_address(address, host, port)) {
+    error = "needs HOST:PORT";
+    return nullptr;
+  }
+  return open(protocol, host, port, error);
+}
 
 std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& host,
                                        const std::string& port, std::string& error) {
@@ -182,7 +206,7 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
-  if (ever_up_) platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "back");
+  if (ever_up_) platform::events::report_line(port(), name_, platform::events::LineState::kBack);
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
@@ -201,7 +225,11 @@ void NetLine::up() {
 void NetLine::lost(const char* why) {
   if (state_ == State::Up) {
     why_ = why;
-    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, why);
+    const bool dropped = why != std::string_view("lost");
+    platform::events::report_line(
+        port(), name_,
+        dropped ? platform::events::LineState::kDropped : platform::events::LineState::kLost,
+        dropped ? why : std::string_view());
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }

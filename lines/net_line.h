@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lines/telnet.h"
@@ -31,6 +32,11 @@ class NetLine : public platform::LineBackend {
   // host does not resolve or no address takes the connection.
   static std::unique_ptr<NetLine> open(Protocol protocol, const std::string& host,
                                        const std::string& port, std::string& error);
+  // The same at an address as a port names it: HOST:PORT.
+  static std::unique_ptr<NetLine> open(Protocol protocol, std::string_view address,
+                                       std::string& error);
+  // HOST:PORT, an IPv6 address in brackets; the port a number 1..65535.
+  static bool split_address(std::string_view text, std::string& host, std::string& port);
   explicit NetLine(Key, Protocol protocol) : protocol_(protocol) {}  // through open() only
   ~NetLine() override;
   NetLine(const NetLine&) = delete;

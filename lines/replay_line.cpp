@@ -11,12 +11,6 @@
 
 namespace lines {
 
-std::int64_t ReplayLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 namespace {
 
 // What of the queue the line fills at a time: a capture whose runs are all
@@ -149,6 +143,19 @@ int ReplayLine::service() {
   const Step& s = step_;
   const std::int64_t from = s.after_sent ? std::max(last_arrival_, last_sent_) : last_arrival_;
   return static_cast<int>(std::clamp<std::int64_t>(later(from, s.after_ms) - now, 1, 60'000));
+}
+
+std::int64_t ReplaysThrough::at_wait(std::int64_t now_ms) {
+  const bool through =
+      !replays_.empty() && std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
+        return r->finished() || (!keys_driven_ && r->waiting_for_station());
+      });
+  if (!through) {
+    through_since_ = -1;
+    return -1;
+  }
+  if (through_since_ < 0) through_since_ = now_ms;
+  return std::max<std::int64_t>(through_since_ + kEndAfterMs - now_ms, 0);
 }
 
 }  // namespace lines

@@ -7,16 +7,17 @@
 // own runs keep their recorded times. At the end of the file the line is
 // silent.
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/capture.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 
@@ -33,14 +34,12 @@ class ReplayLine : public platform::LineBackend {
   // played, if it has any. Null with `error` saying why (a line of the file
   // that is not understood is named).
   static std::unique_ptr<ReplayLine> open(const std::string& path, const std::string& label,
-                                          std::string& error, Clock now = steady_ms);
+                                          std::string& error, Clock now = steady::now_ms);
   // `fd` a capture open() has checked; owned from now on.
   ReplayLine(Key, int fd, std::string label, bool swap, Clock now);
   ~ReplayLine() override;
   ReplayLine(const ReplayLine&) = delete;
   ReplayLine& operator=(const ReplayLine&) = delete;
-
-  static std::int64_t steady_ms();
 
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override;
@@ -80,6 +79,29 @@ class ReplayLine : public platform::LineBackend {
   std::int64_t last_arrival_;   // when the last run came (at first: the start)
   std::int64_t last_sent_ = 0;  // when the station last sent
   std::deque<std::uint8_t> queue_;
+};
+
+// When a run with nothing but captures played back is over: a second after
+// every one of them is through. A capture whose next run answers a request
+// is as good as through when nothing makes the station's requests (no plan
+// drives its keys).
+class ReplaysThrough {
+ public:
+  static constexpr std::int64_t kEndAfterMs = 1000;
+
+  // `keys_driven`: something makes the station's requests.
+  ReplaysThrough(std::vector<const ReplayLine*> replays, bool keys_driven)
+      : replays_(std::move(replays)), keys_driven_(keys_driven) {}
+
+  // At each wait of the station, with the time on a steady clock: the
+  // milliseconds until the run is to end, 0 when it is to end now; -1
+  // while a capture is not through (or there is none).
+  std::int64_t at_wait(std::int64_t now_ms);
+
+ private:
+  std::vector<const ReplayLine*> replays_;
+  bool keys_driven_;
+  std::int64_t through_since_ = -1;
 };
 
 }  // namespace lines

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/line_wrapper.h"
@@ -61,6 +62,14 @@ class SimLine : public platform::LineWrapper {
   static std::unique_ptr<SimLine> open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error);
+  // The same for a port's value: the family and the simulator's options,
+  // separated by blanks, started from this station's simulator.
+  static std::unique_ptr<SimLine> open(std::string_view value, const std::string& log,
+                                       std::string& error);
+  // The words of such a value: the family, then the simulator's options.
+  static std::vector<std::string> words_of(std::string_view value);
+  // The value begins with a family the simulator knows.
+  static bool names_family(std::string_view value);
   SimLine(Key, std::unique_ptr<platform::LineBackend> pty, pid_t child, std::string family)
       : platform::LineWrapper(std::move(pty)), child_(child), family_(std::move(family)) {}
   ~SimLine() override;  // ends the child and waits for it

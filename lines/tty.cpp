@@ -218,7 +218,7 @@ void TtyLine::read_result(LineQueue::Read r) {
 void TtyLine::lose() {
   close_device();
   next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
-  platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "lost");
+  platform::events::report_line(port(), path_, platform::events::LineState::kLost);
 }
 
 int TtyLine::stuck_wait_ms() const {
@@ -267,7 +267,7 @@ int TtyLine::service() {
   if (now >= next_try_) {
     std::string ignored;
     if (open_device(ignored, true)) {
-      platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "back");
+      platform::events::report_line(port(), path_, platform::events::LineState::kBack);
       return -1;
     }
     next_try_ = now + kRetryInterval;

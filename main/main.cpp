@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -31,8 +30,11 @@
 #include "paths/serial_ports.h"
 #include "plan/session.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
+#include "record/capture_notes.h"
 #include "record/journal.h"
 #include "record/status.h"
+#include "record/status_pace.h"
 #include "version.h"
 
 #if defined(__has_feature)
@@ -66,17 +68,13 @@ struct Wiring {
   }
 };
 
-// The host's idle wait, with what the entry looks after at every wait: the
-// journal handed to its file (what the file does not take yet is tried
-// again a little later), the status row brought up to date, and a headless
-// run over captures played back ended a second after they are through.
+// The host's idle wait, with what is looked after at every wait: the
+// journal's file, the end of a headless run over captures played back, and
+// the status row. Each says how soon it wants the wait to end.
 class HostWait : public platform::Idler {
  public:
-  // `keys_driven`: something makes the station's requests (a plan), so a
-  // capture waiting for them is not through yet.
-  HostWait(platform::Idler& inner, capture::FileWriter* journal,
-           std::vector<const lines::ReplayLine*> replays, bool keys_driven)
-      : inner_(inner), journal_(journal), replays_(std::move(replays)), keys_driven_(keys_driven) {}
+  HostWait(platform::Idler& inner, record::Journal* journal, lines::ReplaysThrough replays)
+      : inner_(inner), journal_(journal), replays_(std::move(replays)) {}
 
   void show_status(const record::StatusRow* status, host::Terminal* terminal) {
     status_ = status;
@@ -85,71 +83,26 @@ class HostWait : public platform::Idler {
   }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    if (journal_ && !journal_->flush()) limit(timeout_ns, journal_->retry_ms());
-    if (!replays_.empty()) end_after_replay(timeout_ns);
-    if (status_ && status_->generation() != status_shown_) update_status(timeout_ns);
-    inner_.idle(timeout_ns, set);
+    const std::int64_t now = steady::now_ms();
+    std::int64_t ms = journal_ ? journal_->at_wait() : -1;
+    const std::int64_t end = replays_.at_wait(now);
+    if (end == 0) platform::request_shutdown();
+    ms = steady::sooner(ms, end);
+    if (status_ && status_pace_.tell(status_->generation(), terminal_->status_room(), now, ms))
+      terminal_->status_changed();
+    inner_.idle(steady::sooner(timeout_ns, ms * 1'000'000), set);  // negative: no limit
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
     inner_.pass(timeout_ns, set);
   }
 
  private:
-  static constexpr std::int64_t kEndAfterMs = 1000;
-  // Drawn, the row changes at most as often as the screen's frames.
-  static constexpr std::int64_t kStatusEveryMs = 16;
-
-  static void limit(std::int64_t& timeout_ns, std::int64_t ms) {
-    const std::int64_t ns = std::max<std::int64_t>(ms, 0) * 1'000'000;
-    if (timeout_ns < 0 || timeout_ns > ns) timeout_ns = ns;
-  }
-
-  // Hidden, the row only learns that its text is out of date (the terminal
-  // makes it once there is room). Drawn, a change that comes sooner than a
-  // frame after the last waits for it, and the wait ends in time to draw it.
-  void update_status(std::int64_t& timeout_ns) {
-    if (terminal_->status_room()) {
-      const std::int64_t now = lines::ReplayLine::steady_ms();
-      if (now < status_due_) {
-        limit(timeout_ns, status_due_ - now);
-        return;
-      }
-      status_due_ = now + kStatusEveryMs;
-    }
-    status_shown_ = status_->generation();
-    terminal_->status_changed();
-  }
-
-  // Nothing drives the keys: a capture whose next run answers a request
-  // the station has not made is as good as through.
-  void end_after_replay(std::int64_t& timeout_ns) {
-    const bool through = std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
-      return r->finished() || (!keys_driven_ && r->waiting_for_station());
-    });
-    if (!through) {
-      through_since_ = -1;
-      return;
-    }
-    const std::int64_t now = lines::ReplayLine::steady_ms();
-    if (through_since_ < 0) through_since_ = now;
-    const std::int64_t left = through_since_ + kEndAfterMs - now;
-    if (left <= 0) {
-      platform::request_shutdown();
-      limit(timeout_ns, 0);
-    } else {
-      limit(timeout_ns, left);
-    }
-  }
-
   platform::Idler& inner_;
-  capture::FileWriter* journal_;
-  std::vector<const lines::ReplayLine*> replays_;
-  bool keys_driven_;
-  std::int64_t through_since_ = -1;
+  record::Journal* journal_;
+  lines::ReplaysThrough replays_;
   const record::StatusRow* status_ = nullptr;
   host::Terminal* terminal_ = nullptr;
-  std::uint64_t status_shown_ = 0;
-  std::int64_t status_due_ = 0;  // steady ms
+  record::StatusPace status_pace_;
 };
 
 }  // namespace
@@ -198,7 +151,8 @@ int main(int argc, char** argv) {
   }
   std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
-    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
+    capture = capture::Capture::open(options.capture, steady::now_ms(), error,
+                                     options.capture_format, "pruefplatz " PRUEFPLATZ_VERSION);
     if (!capture) {
       std::fprintf(stderr, "pruefplatz: --capture %s\n", paths::escaped_lines(error).c_str());
       return 1;
@@ -229,8 +183,9 @@ int main(int argc, char** argv) {
         replay && options.headless)
       replays.push_back(replay);
     if (line && capture) {
-      line = std::make_unique<lines::CaptureLine>(std::move(line), capture,
-                                                  "COM" + std::to_string(com));
+      line = std::make_unique<lines::CaptureLine>(
+          std::move(line), capture, "COM" + std::to_string(com), steady::now_ms,
+          cli::spelled(options.com[static_cast<std::size_t>(com - 1)]));
     }
     if (planned) line = plan.wrap(com, std::move(line));
     platform::attach_line(com, std::move(line));
@@ -246,18 +201,22 @@ int main(int argc, char** argv) {
     start.started = std::time(nullptr);
     for (int com = 1; com <= 4; ++com)
       start.ports.push_back({com, cli::spelled(options.com[static_cast<std::size_t>(com - 1)])});
-    record::Format format = record::Format::kText;
-    record::parse_format(options.journal_format, format);
-    journal_file->set_drop_note(
-        [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
-    journal = std::make_unique<record::Journal>(
-        format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
-        lines::CaptureLine::steady_ms);
+    journal = std::make_unique<record::Journal>(options.journal_format, start, *journal_file,
+                                                steady::now_ms);
+  }
+
+  // Each exchange's result on the packet that ends it.
+  std::unique_ptr<record::CaptureNotes> capture_notes;
+  if (capture) {
+    capture_notes = std::make_unique<record::CaptureNotes>(
+        [c = capture.get()](int port, std::string_view words) {
+          c->comment("COM" + std::to_string(port), words);
+        });
   }
 
   host::RealClock clock;
   host::PollIdler host_idler;
-  HostWait idler(host_idler, journal_file.get(), std::move(replays), planned);
+  HostWait idler(host_idler, journal.get(), lines::ReplaysThrough(std::move(replays), planned));
   // Headless, the screen lives on in video memory only and no key comes
   // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;

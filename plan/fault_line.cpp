@@ -1,9 +1,9 @@
 #include "plan/fault_line.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 namespace {
@@ -57,12 +57,6 @@ std::string fault_names() {
     all += n.name;
   }
   return all;
-}
-
-std::int64_t FaultLine::steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void FaultLine::arm(const Fault& fault) {
@@ -280,7 +274,7 @@ int FaultLine::service() {
                                                 : held_.front().due;
     if (next >= 0) {
       const auto ms = static_cast<int>((next - now + 999'999) / 1'000'000);
-      if (wanted < 0 || ms < wanted) wanted = ms;
+      wanted = steady::sooner(wanted, ms);
     }
   }
   return wanted;

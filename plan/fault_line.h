@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/line_wrapper.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 
@@ -49,9 +50,8 @@ struct LineTiming {
 class FaultLine : public platform::LineWrapper {
  public:
   using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
-  static std::int64_t steady_ns();
 
-  FaultLine(std::unique_ptr<platform::LineBackend> inner, int com, Clock now = steady_ns)
+  FaultLine(std::unique_ptr<platform::LineBackend> inner, int com, Clock now = steady::now_ns)
       : platform::LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
   ~FaultLine() override;
   FaultLine(const FaultLine&) = delete;

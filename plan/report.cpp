@@ -1,3 +1,5 @@
+// The verdicts of a run: a step's as the run goes, the run's at its end,
+// and the run as a JUnit report.
 #include "plan/report.h"
 
 #include <fcntl.h>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <lua.hpp>
+#include <sstream>
 #include <string>
 
 namespace plan {
@@ -25,7 +29,87 @@ std::string seconds(double s) {
   return b;
 }
 
+std::string seconds_text(double s) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f s", s);
+  return b;
+}
+
 }  // namespace
+
+// The plan returned (LUA_OK) or raised an error.
+void Runner::ended(int rc) {
+  if (rc != LUA_OK) {
+    if (lua_istable(co_, -1)) {
+      if (lua_getfield(co_, -1, "abort") == LUA_TSTRING) {
+        aborted_ = lua_tostring(co_, -1);
+      } else if (lua_getfield(co_, -2, "failure") == LUA_TSTRING) {
+        // A check outside any step fails the run there.
+        StepResult s;
+        s.name = "outside a step";
+        s.message = lua_tostring(co_, -1);
+        steps_.push_back(s);
+        verdict(s, false);
+        aborted_ = "a check outside a step failed";
+      } else {
+        error_ = name_ + ": an error object that is not a text";
+      }
+    } else {
+      const char* msg = lua_tostring(co_, -1);
+      error_ = msg ? msg : "error";
+    }
+  }
+  finish();
+}
+
+void Runner::abort(const std::string& why) {
+  if (state_ == State::kDone) return;
+  if (in_step_ && !steps_.empty()) {
+    StepResult& s = steps_.back();
+    s.seconds = static_cast<double>(elapsed() - step_start_) / 1000.0;
+    s.message = "the run ended: " + why;
+    for (std::size_t i = step_heard_; i < heard_.size(); ++i)
+      s.journal.push_back(heard_[i].journal);
+    verdict(s, true);
+    in_step_ = false;
+  }
+  aborted_ = why;
+  finish();
+}
+
+// A step's verdict as the run's output shows it: its line, then why it
+// failed, a line at a time. A check outside any step has no time of its own.
+void Runner::verdict(const StepResult& s, bool timed) {
+  std::string line = (s.passed ? "PASS  " : "FAIL  ") + s.name;
+  if (timed) line += "  " + seconds_text(s.seconds);
+  hooks_.out(line);
+  if (!s.passed) {
+    std::istringstream lines(s.message);
+    for (std::string l; std::getline(lines, l);) hooks_.out("      " + l);
+  }
+}
+
+void Runner::finish() {
+  state_ = State::kDone;
+  queue_.clear();
+  queue_head_ = 0;
+  if (error_.empty()) {
+    if (!aborted_.empty()) hooks_.out("aborted: " + aborted_);
+    int passed = 0, failed = 0;
+    for (const StepResult& s : steps_) (s.passed ? passed : failed)++;
+    hooks_.out(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed");
+  }
+  if (on_done) on_done();
+}
+
+Status Runner::status() const {
+  if (!error_.empty()) return Status::kCannotRun;
+  if (!aborted_.empty()) return Status::kFailed;
+  for (const StepResult& s : steps_) {
+    if (!s.passed) return Status::kFailed;
+  }
+  return Status::kPassed;
+}
 
 std::string junit_xml(const Runner& runner) {
   int failures = 0;

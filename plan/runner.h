@@ -85,11 +85,15 @@ class Runner : public platform::events::Listener {
   struct Api;
 
  private:
+  // Made in lua_state.cpp, api.cpp (the plan's functions), schedule.cpp
+  // (the waits) and report.cpp (the verdicts), which share plan/internal.h.
   class Keys;
   class Idle;
   enum class State { kEmpty, kLoaded, kYielded, kDone };
 
   void resume();
+  void ended(int rc);                             // the plan returned or raised
+  void verdict(const StepResult& s, bool timed);  // a step's lines of output
   void finish();
   bool next_key(int& code);
   bool has_keys() const { return !queue_.empty(); }
@@ -113,7 +117,7 @@ class Runner : public platform::events::Listener {
   std::size_t seen_ = 0;        // events heard when last resumed
 
   std::vector<Heard> heard_;
-  std::size_t cursor_ = 0;  // waits look at heard_[cursor_..]
+  std::size_t mark_ = 0;  // waits look at heard_[mark_..]
 
   bool in_step_ = false;
   std::int64_t step_start_ = 0;

@@ -1,23 +1,19 @@
 #include "plan/session.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "paths/echoed.h"
 #include "plan/fault_line.h"
 #include "plan/report.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 
 bool Session::load(const std::string& path, const std::string& report, std::string& error) {
   report_ = report;
   Runner::Hooks hooks;
-  hooks.now_ms = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
+  hooks.now_ms = steady::now_ms;
   hooks.out = [this](const std::string& line) {
     if (hold_) {
       held_.push_back(line);

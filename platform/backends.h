@@ -1,5 +1,5 @@
 // What the emulated PC is wired to: a line per COM port, the keys, the
-// display, the clock and the idle wait. The host (platform/host) and the
+// display, the clock and the idle wait. The host (host/, lines/) and the
 // tests (platform/testing) implement them.
 #pragma once
 #include <cstddef>

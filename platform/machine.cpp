@@ -7,6 +7,7 @@
 #include "platform/internal.h"
 #include "platform/interrupts.h"
 #include "platform/presenter.h"
+#include "platform/steady/steady.h"
 #include "platform/waiter.h"
 #include "platform/wire_clock.h"
 
@@ -240,7 +241,7 @@ void idle_wait() {
       until = std::min(until, due.first + WireClock::kMaxLag);
     }
     until -= now;
-    timeout = timeout < 0 ? until : std::min(timeout, until);
+    timeout = steady::sooner(timeout, until);
   }
   timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever);
   m().waiter.wait(timeout, due.any, wire, m().uarts);

@@ -1,6 +1,7 @@
 #include "platform/waiter.h"
 
 #include "platform/internal.h"
+#include "platform/steady/steady.h"
 
 namespace platform::detail {
 
@@ -67,9 +68,7 @@ void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts) const {
 
 std::int64_t Waiter::timer_timeout(WireClock& clock, const Uarts& uarts) const {
   std::int64_t timeout = -1;
-  auto take = [&timeout](int ms) {
-    if (ms >= 0 && (timeout < 0 || ms * kMs < timeout)) timeout = ms * kMs;
-  };
+  auto take = [&timeout](int ms) { timeout = steady::sooner(timeout, ms * kMs); };
   if (clock_read_) take(clock.clock().ms_to_next_second());
   for (const auto& u : uarts) {
     if (u.line()) take(u.line()->service());

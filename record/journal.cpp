@@ -59,9 +59,8 @@ void append_head(std::string& line, std::int64_t ms, const Event& e) {
   line.append(head, static_cast<std::size_t>(p - head));
 }
 
-void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
-  const std::size_t begin = line.size();
-  append_head(line, ms, e);
+// What the event was, after the head.
+void append_body(std::string& line, const Event& e) {
   switch (e.kind) {
     case Kind::kMessage:
       if (e.colour >= 0) {
@@ -108,6 +107,12 @@ void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
       }
       break;
   }
+}
+
+void append_text_event(std::string& line, std::int64_t ms, const Event& e) {
+  const std::size_t begin = line.size();
+  append_head(line, ms, e);
+  append_body(line, e);
   while (line.size() > begin && line.back() == ' ') line.pop_back();
   line += '\n';
 }
@@ -148,6 +153,14 @@ std::string_view kind_word(Kind kind) {
       return "waiting";
   }
   return "event";
+}
+
+std::string event_words(const Event& e) {
+  std::string words(kind_word(e.kind));
+  words += ' ';
+  append_body(words, e);
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
 }
 
 bool parse_format(std::string_view word, Format& format) {
@@ -254,8 +267,29 @@ std::string dropped_line(Format format, std::uint64_t bytes) {
 
 Journal::Journal(Format format, const Start& start, Write write, Clock clock)
     : format_(format), write_(std::move(write)), clock_(std::move(clock)), origin_(clock_()) {
+  begin(start);
+}
+
+Journal::Journal(Format format, const Start& start, capture::FileWriter& file, Clock clock)
+    : format_(format),
+      write_([&file](std::string_view line) { file.write(line); }),
+      clock_(std::move(clock)),
+      origin_(clock_()),
+      file_(&file) {
+  // Before the start line, which a stalled file may drop already.
+  file.set_drop_note([format](std::uint64_t bytes) { return dropped_line(format, bytes); });
+  begin(start);
+}
+
+void Journal::begin(const Start& start) {
   write_(start_line(format_, start));
   platform::events::listen(this);
+}
+
+int Journal::at_wait() {
+  if (!file_) return -1;
+  file_->flush();
+  return file_->retry_ms();
 }
 
 Journal::~Journal() { platform::events::unlisten(this); }

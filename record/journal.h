@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/file_writer.h"
 #include "platform/events.h"
 
 namespace record {
@@ -44,6 +45,9 @@ std::string utf8(std::string_view cp437);
 // The same added to the end of `out`.
 void append_utf8(std::string& out, std::string_view cp437);
 
+// A text line's kind and what followed it, in UTF-8 and without the time
+// and the port: lsv2-sent "0018" -> 0 acknowledged
+std::string event_words(const platform::events::Event& e);
 // Each line ends in "\n".
 std::string start_line(Format format, const Start& start);
 std::string event_line(Format format, std::int64_t ms, const platform::events::Event& e);
@@ -59,18 +63,28 @@ class Journal : public platform::events::Listener {
 
   // Writes the start line at once; times count from now.
   Journal(Format format, const Start& start, Write write, Clock clock);
+  // The same into a file that is never waited for; what the file drops is
+  // noted in the journal's format.
+  Journal(Format format, const Start& start, capture::FileWriter& file, Clock clock);
   ~Journal() override;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
   void heard(const platform::events::Event& e) override;
+  // At each wait of the station: the file gets what it has not taken yet.
+  // The milliseconds until that is worth trying again, -1 when all is out
+  // (or there is no file).
+  int at_wait();
 
  private:
+  void begin(const Start& start);
+
   Format format_;
   Write write_;
   Clock clock_;
   std::int64_t origin_;
   std::string line_;
+  capture::FileWriter* file_ = nullptr;
 };
 
 }  // namespace record

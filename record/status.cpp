@@ -6,50 +6,29 @@
 #include <utility>
 
 #include "record/journal.h"
+#include "serial/lsv2.h"
 
 namespace record {
 namespace {
 
 using platform::events::Event;
 using platform::events::Kind;
+using platform::events::LineState;
 
-const char* sent_result(int code) {
-  switch (code) {
-    case 0:
-      return "quittiert";
-    case 2:
-      return "NAK";
-    default:
-      return "fehlgeschlagen";
+std::string_view line_news(LineState state) {
+  switch (state) {
+    case LineState::kNone:
+      break;
+    case LineState::kLost:
+      return "Leitung weg";
+    case LineState::kBack:
+      return "Leitung wieder da";
+    case LineState::kSimulatorEnded:
+      return "Simulator beendet";
+    case LineState::kDropped:
+      return "Server getrennt";
   }
-}
-
-const char* received_result(int code) {
-  switch (code) {
-    case 0:
-      return "empfangen";
-    case 4:
-      return "Zeichen falsch";
-    case 5:
-      return "Pr\u00fcfzeichen falsch";
-    case 6:
-      return "kein EOT";
-    case 7:
-      return "kein STX";
-    case 8:
-      return "Taste gedr\u00fcckt";
-    default:
-      return "fehlgeschlagen";
-  }
-}
-
-std::string_view line_news(std::string_view meaning) {
-  if (meaning == "lost") return "Leitung weg";
-  if (meaning == "back") return "Leitung wieder da";
-  // A server dropped for what it sent ("dropped: ...").
-  if (meaning.starts_with("dropped")) return "Server getrennt";
-  if (meaning == "simulated device ended") return "Simulator beendet";
-  return meaning;
+  return {};
 }
 
 constexpr std::size_t kMostShown = 14;
@@ -113,10 +92,11 @@ void StatusRow::heard(const Event& e) {
     case Kind::kPort:
       port_ = e.port;
       if (e.code > 0) rate_ = e.code;
-      line_.note({});
+      line_ = LineState::kNone;
       break;
     case Kind::kLine:
-      if (!line_.note(e.meaning)) return;
+      if (line_ == e.line) return;
+      line_ = e.line;
       break;
     case Kind::kLsv2Sent:
     case Kind::kLsv2Received:
@@ -151,9 +131,9 @@ std::string StatusRow::text() const {
       row += ' ';
       row += f;
     }
-    if (!line_.view().empty()) {
+    if (line_ != LineState::kNone) {
       row += " (";
-      row += line_news(line_.view());
+      row += line_news(line_);
       row += ')';
     }
   }
@@ -173,8 +153,9 @@ std::string StatusRow::text() const {
         row += ": ";
         row += std::to_string(last_.code);
         row += ' ';
-        row +=
-            last_.kind == Kind::kLsv2Sent ? sent_result(last_.code) : received_result(last_.code);
+        row += serial::lsv2_shown(
+            last_.kind == Kind::kLsv2Sent ? serial::Lsv2Side::kSent : serial::Lsv2Side::kReceived,
+            last_.code);
         break;
       case Kind::kRecordSent:
         row += "Satz gesendet ";

@@ -59,8 +59,9 @@ class StatusRow : public platform::events::Listener {
   std::string files_;
   int port_ = 0;
   int rate_ = 0;   // 0: not told yet
-  Noted line_;     // what happened to the line ("lost"), as told
   Noted waiting_;  // code page 437, as told
+  // What happened to the line since its port was told.
+  platform::events::LineState line_ = platform::events::LineState::kNone;
   Last last_;
   std::uint64_t generation_ = 0;
 };

@@ -39,30 +39,22 @@ std::uint32_t amount_field(std::string_view text, std::size_t pos) {
 }
 
 std::string bon_meaning(std::string_view text) {
-  const auto flags = [&]() -> std::optional<std::uint32_t> {
-    std::uint32_t f = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto b = hex_byte(text.substr(4), i);
-      if (!b) return std::nullopt;
-      f = f << 8 | *b;
-    }
-    return f;
-  }();
-  if (!flags || text.size() < 41) return "bon record, cut short";
-  const std::uint32_t f = *flags;
-  const int node = field(text, 0, 2);
+  const auto bon = parse_garno_bon(text);
+  if (!bon || !bon->flags_hex) return "bon record, cut short";
+  const std::uint32_t f = bon->flags;
+  const int node = bon->node;
   std::string out = (f & kCredit) ? format("credit record to %s %d", node >= 16 ? "group" : "node",
                                            node >= 16 ? node / 16 : node)
                                   : std::string("bon record");
   out += format(", %s: waiter %d, department %d, table %d, %d x PLU %d, %s", kKinds[f & 7],
-                field(text, 12, 3), field(text, 15, 3), field(text, 18, 5), field(text, 23, 5),
-                field(text, 28, 5), amount(amount_field(text, 33)).c_str());
+                bon->waiter, bon->department, bon->table, bon->quantity, bon->plu,
+                amount(bon->amount).c_str());
   if ((f >> 3 & 3) != 0) out += format(", price %u", (f >> 3 & 3) + 1);
   if (f & kFollowUp) out += ", follow-up bon";
   if (f & kHouse) out += ", house bon";
   if (f & kStorno) out += ", storno bon";
   if (f & kExtraStorno) out += ", extra storno";
-  if (text.size() >= 44) out += format(", counter %d", field(text, 41, 3));
+  if (bon->counter) out += format(", counter %d", *bon->counter);
   return out;
 }
 
@@ -164,6 +156,26 @@ std::string garno_bon(int node, std::uint32_t flags, int waiter, int department,
                       int quantity, int plu, std::uint32_t amount) {
   return format("%02d07%08lX%03d%03d%05d%05d%05d%08lu", node, ul(flags), waiter, department, table,
                 quantity, plu, ul(amount));
+}
+
+std::optional<GarnoBon> parse_garno_bon(std::string_view text) {
+  if (text.size() < 41) return std::nullopt;
+  GarnoBon b;
+  b.node = field(text, 0, 2);
+  b.flags_hex = true;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto byte = hex_byte(text.substr(4), i);
+    b.flags_hex = b.flags_hex && byte.has_value();
+    b.flags = b.flags << 8 | byte.value_or(0);
+  }
+  b.waiter = field(text, 12, 3);
+  b.department = field(text, 15, 3);
+  b.table = field(text, 18, 5);
+  b.quantity = field(text, 23, 5);
+  b.plu = field(text, 28, 5);
+  b.amount = amount_field(text, 33);
+  if (text.size() >= 44) b.counter = field(text, 41, 3);
+  return b;
 }
 
 std::string garno_meaning(std::string_view text) {
@@ -383,8 +395,9 @@ GarnoNode::GarnoNode(Log& log, Timing timing, int terminal_seconds, Millis start
       garno_bon(kNode, kStorno | 0x03, 1, 1, 12, 1, 101, 450),
       garno_bon(kNode, kHouse | 0x03, 3, 2, 20, 2, 310, 560),
   };
-  for (const std::string& bon : stock_) {
-    tables_.book(field(bon, 18, 5), field(bon, 12, 3), amount_field(bon, 33));
+  for (const std::string& text : stock_) {
+    const GarnoBon bon = parse_garno_bon(text).value();
+    tables_.book(bon.table, bon.waiter, bon.amount);
   }
   if (terminal_seconds > 0) {
     period_ = Millis{terminal_seconds} * 1000;
@@ -465,13 +478,11 @@ void GarnoNode::report(int sub, const std::string& text) {
 }
 
 void GarnoNode::take_bon(const std::string& text) {
-  if (text.size() < 41) return;
-  std::uint32_t flags = 0;
-  for (std::size_t i = 0; i < 4; ++i) flags = flags << 8 | hex_byte(text.substr(4), i).value_or(0);
-  if (flags & kCredit) return;  // credits are shown, not booked
-  const std::uint32_t a = amount_field(text, 33);
-  accounts_.book(field(text, 15, 3), field(text, 12, 3), a);
-  tables_.book(field(text, 18, 5), field(text, 12, 3), a);
+  const auto bon = parse_garno_bon(text);
+  if (!bon) return;
+  if (bon->flags & kCredit) return;  // credits are shown, not booked
+  accounts_.book(bon->department, bon->waiter, bon->amount);
+  tables_.book(bon->table, bon->waiter, bon->amount);
 }
 
 void GarnoNode::on_delivered(const std::string& text, bool ok, Millis now) {
@@ -488,11 +499,11 @@ void GarnoNode::on_delivered(const std::string& text, bool ok, Millis now) {
     return;
   }
   // What the station does with what it got.
-  if (type == 7 && text.size() >= 41) {
-    const auto a = static_cast<std::int32_t>(amount_field(text, 33));
+  if (const auto bon = type == 7 ? parse_garno_bon(text) : std::nullopt) {
+    const auto a = static_cast<std::int32_t>(bon->amount);
     station_.bon_amount(a);
-    const unsigned kind = hex_byte(text.substr(4), 3).value_or(0) & 7;
-    if (kind >= 2 && kind <= 5) station_.book(field(text, 18, 5), field(text, 12, 3), a);
+    const unsigned kind = bon->flags & 7;
+    if (kind >= 2 && kind <= 5) station_.book(bon->table, bon->waiter, a);
   }
   if (terminal) {
     if (type == 13) {

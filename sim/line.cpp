@@ -14,6 +14,7 @@
 
 #include "paths/open_checks.h"
 #include "paths/serial_ports.h"
+#include "platform/steady/steady.h"
 
 namespace sim {
 namespace {
@@ -160,9 +161,7 @@ bool Line::write(std::string_view bytes, int timeout_ms) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
+    const std::int64_t left = steady::ms_until(until);
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(left));

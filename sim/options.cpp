@@ -3,13 +3,12 @@
 #include <charconv>
 
 #include "paths/echoed.h"
+#include "paths/sim_families.h"
 
 namespace sim {
 namespace {
 
 using paths::echoed;
-
-constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 bool number(const std::string& text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
@@ -61,6 +60,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
       }
       o.capture = args[++i];
+    } else if (a == "--capture-format") {
+      if (i + 1 >= args.size() || (args[i + 1] != "text" && args[i + 1] != "pcapng")) {
+        error = "option '--capture-format' needs text or pcapng";
+        return false;
+      }
+      o.capture_format = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + echoed(a);
       return false;
@@ -75,14 +80,16 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   }
   o.family = words[0];
   o.line = words[1];
-  bool known = false;
-  for (const char* f : kFamilies) known = known || o.family == f;
-  if (!known) {
-    error = "unknown family " + echoed(o.family) + " (garno, tolv500, tolv600, mirax or kav)";
+  if (!paths::is_sim_family(o.family)) {
+    error = "unknown family " + echoed(o.family) + " (" + paths::sim_families_spelled() + ")";
     return false;
   }
   if (o.terminal_seconds && o.family != "garno" && o.family != "tolv500") {
     error = "option '--terminal' is for garno and tolv500";
+    return false;
+  }
+  if (o.capture_format != "text" && o.capture.empty()) {
+    error = "option '--capture-format' needs a capture (--capture FILE)";
     return false;
   }
   if (o.bad_check && o.family != "kav") {
@@ -117,6 +124,9 @@ std::string usage_text() {
          "                      messages (5 s without the option)\n"
          "  --bad-check N       kav: send every Nth record with a wrong check\n"
          "  --capture FILE      write every byte of the line to FILE as text\n"
+         "  --capture-format text|pcapng\n"
+         "                      the capture as text or as pcapng for Wireshark\n"
+         "                      (inbound: what this program received)\n"
          "  --baud RATE         the line's rate (9600): set on a device; on any line\n"
          "                      it sets how long the device waits for the other side\n"
          "  -q, --quiet         no line per message\n"

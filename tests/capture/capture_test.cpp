@@ -3,7 +3,6 @@
 #include "capture/capture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace capture {
 namespace {
 
@@ -20,13 +21,6 @@ using D = Direction;
 
 class CaptureFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/pruefplatz-capture-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    path_ = dir_ + "/line.txt";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::vector<std::string> lines() const {
     std::ifstream f(path_);
     std::vector<std::string> out;
@@ -35,7 +29,8 @@ class CaptureFile : public ::testing::Test {
     }
     return out;
   }
-  std::string dir_, path_;
+  fdtest::TempDir tmp_;
+  std::string dir_ = tmp_.path(), path_ = dir_ + "/line.txt";
 };
 
 TEST(CaptureFormat, TimeDirectionHexAndText) {

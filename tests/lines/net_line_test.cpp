@@ -180,8 +180,10 @@ TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
   ASSERT_EQ(heard.events.size(), 2u);
   EXPECT_EQ(heard.events[0].text, name);
   EXPECT_EQ(heard.events[0].meaning, "lost");
+  EXPECT_EQ(heard.events[0].line, platform::events::LineState::kLost);
   EXPECT_EQ(heard.events[1].text, name);
   EXPECT_EQ(heard.events[1].meaning, "back");
+  EXPECT_EQ(heard.events[1].line, platform::events::LineState::kBack);
   for (const auto& e : heard.events) EXPECT_EQ(e.port, 3);
 }
 

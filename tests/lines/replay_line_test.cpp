@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/host_line.h"
 
@@ -119,6 +120,70 @@ TEST_F(Replay, AnswersWaitUntilTheStationHasSentWhatTheyAnswered) {
   EXPECT_EQ(at(*line, 61'198), "");
   EXPECT_EQ(at(*line, 61'199), "\x05");
   EXPECT_TRUE(line->finished());
+}
+
+// A headless run ends a second after every capture is through; a capture
+// that waits for the station is through only when nothing drives it.
+TEST_F(Replay, TheRunEndsASecondAfterTheCapturesAreThrough) {
+  const char* const kAnswer =
+      "  100 COM2 TX 05  |.|\n"
+      "  101 COM2 RX 10 30  |.0|\n";
+  // Its first run at once, the second half a second later.
+  const char* const kOwnRuns =
+      "  500 COM2 RX 41  |A|\n"
+      " 1000 COM2 RX 42  |B|\n";
+  struct Case {
+    const char* name;
+    bool keys_driven;
+    const char* second;   // the other capture beside kOwnRuns; null: none
+    std::int64_t end_at;  // when at_wait() says 0; -1: never in this test
+  };
+  const Case cases[] = {
+      {"alone", false, nullptr, 10'500 + ReplaysThrough::kEndAfterMs},
+      {"beside one waiting for the station", false, kAnswer, 10'500 + ReplaysThrough::kEndAfterMs},
+      {"a plan makes the requests", true, kAnswer, -1},
+  };
+  for (const Case& c : cases) {
+    now_ = 10'000;
+    auto own = open(kOwnRuns);
+    auto other = c.second ? open(c.second) : nullptr;
+    ASSERT_TRUE(own);
+    std::vector<const ReplayLine*> lines{own.get()};
+    if (other) lines.push_back(other.get());
+    ReplaysThrough through(lines, c.keys_driven);
+
+    at(*own, 10'000);
+    EXPECT_EQ(through.at_wait(10'000), -1) << c.name << ": a run to come";
+    at(*own, 10'500);
+    ASSERT_TRUE(own->finished()) << c.name;
+    if (c.end_at < 0) {
+      EXPECT_EQ(through.at_wait(10'500), -1) << c.name;
+      EXPECT_EQ(through.at_wait(90'000), -1) << c.name;
+      continue;
+    }
+    EXPECT_EQ(through.at_wait(10'500), c.end_at - 10'500) << c.name;
+    EXPECT_EQ(through.at_wait(10'900), c.end_at - 10'900) << c.name << ": counted from the first";
+    EXPECT_EQ(through.at_wait(c.end_at), 0) << c.name;
+    EXPECT_EQ(through.at_wait(c.end_at + 50), 0) << c.name << ": late, still now";
+  }
+}
+
+// Through, then not again (the station's request let an answer come): the
+// second counts afresh.
+TEST_F(Replay, TheSecondCountsFromTheLastTimeAllWereThrough) {
+  auto line = open(
+      "  100 COM2 TX 05  |.|\n"
+      "  101 COM2 RX 10 30  |.0|\n");
+  ASSERT_TRUE(line);
+  ReplaysThrough through({line.get()}, false);
+  at(*line, 10'000);
+  EXPECT_EQ(through.at_wait(10'000), ReplaysThrough::kEndAfterMs) << "waiting for the station";
+  now_ = 10'400;
+  line->transmit(0x05);
+  EXPECT_EQ(through.at_wait(10'400), -1) << "its answer is to come";
+  at(*line, 10'401);
+  EXPECT_EQ(through.at_wait(10'401), ReplaysThrough::kEndAfterMs);
+  EXPECT_EQ(ReplaysThrough({}, false).at_wait(10'000), -1) << "no capture, no end";
 }
 
 TEST_F(Replay, OnlyThePortsOwnRunsWhereTheCaptureHasSeveral) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paths/serial_ports.h"
-#include "tests/support/host_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace cli {
 namespace {
@@ -64,10 +64,15 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.sim_log, "a.log");
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.journal, "");
-  EXPECT_EQ(o.journal_format, "text");
+  EXPECT_EQ(o.journal_format, record::Format::kText);
+  EXPECT_EQ(o.capture_format, capture::Format::kText);
   ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
   EXPECT_EQ(o.journal, "-");
-  EXPECT_EQ(o.journal_format, "jsonl");
+  EXPECT_EQ(o.journal_format, record::Format::kJsonLines);
+  ASSERT_TRUE(parse({"--headless", "--capture", "-", "--capture-format", "pcapng"}, o, error))
+      << error;
+  EXPECT_EQ(o.capture, "-");
+  EXPECT_EQ(o.capture_format, capture::Format::kPcapng);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
 }
@@ -124,6 +129,14 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2", "replay:"}, "'replay:' is not DEVICE"},
       {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
       {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
+      {{"--capture=c", "--capture-format=pcap"},
+       "option '--capture-format': 'pcap' is not text or pcapng"},
+      {{"--capture-format", "pcapng"},
+       "option '--capture-format' needs a capture (--capture FILE)"},
+      {{"--capture-format"}, "option '--capture-format' needs text or pcapng"},
+      {{"--headless", "--capture", "-", "--journal", "-"}, "name the same file"},
+      {{"--headless", "--capture=-", "--capture-format=pcapng", "--plan", "p.lua"},
+       "'--capture -' in pcapng and a plan's lines cannot share standard output"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},

@@ -4,25 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class SessionLoad : public ::testing::Test {
  protected:
-  SessionLoad() {
-    char name[] = "/tmp/pruefplatz-plan-XXXXXX";
-    dir = ::mkdtemp(name) ? name : "";
-    std::ofstream(dir + "/p.lua") << "step('a', function() end)\n";
-  }
-  ~SessionLoad() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string dir;
+  SessionLoad() { std::ofstream(dir + "/p.lua") << "step('a', function() end)\n"; }
+  fdtest::TempDir tmp;
+  std::string dir = tmp.path();
 };
 
 // What keeps the plan or its report from being read or written is known

@@ -1,11 +1,15 @@
 #include "record/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "capture/file_writer.h"
 
 namespace {
 
@@ -179,6 +183,47 @@ TEST(Journal, EachLineStandsAlone) {
             "       0  COM2  lsv2-received    \"01070000000300100100012\" -> 0 received\n");
   EXPECT_EQ(lines[2], "       0  -     message\n");
   EXPECT_EQ(lines[3], "       0  COM3  record-sent      \"E\"\n");
+}
+
+// Into a file that a stalled reader holds up: the journal never waits, says
+// how soon to try again, and notes what the file dropped in its own format.
+TEST(Journal, IntoAFileThatStalls) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+  std::string error;
+  auto file = capture::FileWriter::open("/proc/self/fd/" + std::to_string(fds[1]), "journal", error,
+                                        16 * 1024);
+  ASSERT_TRUE(file) << error;
+  ::close(fds[1]);
+  const auto drain = [&] {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
+    return got;
+  };
+  {
+    record::Journal journal(Format::kJsonLines, record::Start{}, *file,
+                            [] { return std::int64_t{0}; });
+    EXPECT_EQ(journal.at_wait(), -1) << "the start line is out";
+    const std::string text(100, 'x');
+    for (int i = 0; i < 2000; ++i) platform::events::report(Kind::kRecordSent, 2, text);
+    EXPECT_EQ(journal.at_wait(), capture::FileWriter::kRetryMs) << "the reader takes nothing";
+    EXPECT_GT(file->dropped(), 0u);
+
+    std::string got = drain();
+    std::int64_t next = journal.at_wait();
+    for (int i = 0; i < 100 && next >= 0; ++i, next = journal.at_wait()) {
+      EXPECT_EQ(next, capture::FileWriter::kSoonMs) << "the reader catches up";
+      got += drain();
+    }
+    EXPECT_EQ(next, -1);
+    got += drain();
+    ASSERT_FALSE(got.empty());
+    const std::string last = got.substr(got.rfind('\n', got.size() - 2) + 1);
+    const auto dropped = nlohmann::json::parse(last);
+    EXPECT_EQ(dropped["kind"], "dropped") << last;
+  }
+  ::close(fds[0]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 namespace {
 
 using platform::events::Kind;
+using platform::events::LineState;
 using platform::events::report;
 using platform::events::waiting;
 
@@ -50,7 +51,7 @@ TEST(StatusRow, SaysPortWaitLastResultAndFiles) {
          report(Kind::kPort, 2, "9600 baud 8N2", 9600);
          report(Kind::kPort, 2, "rate unchanged, 8N2", 0);
          report(Kind::kRecordReceived, 2, "T0070121", 1, "wrong check");
-         report(Kind::kLine, 0, "sim:garno", 0, "simulated device ended");
+         platform::events::report_line(0, "sim:garno", LineState::kSimulatorEnded);
          report(Kind::kMessage, 0, "KAV: Tisch anlegen");
        },
        "COM2 sim:garno 9600 Bd 8N2 (Simulator beendet) \u2502 zuletzt Satz empfangen T0070121, "
@@ -58,9 +59,30 @@ TEST(StatusRow, SaysPortWaitLastResultAndFiles) {
       {"a server dropped for what it sent",
        [] {
          report(Kind::kPort, 2, "9600 baud 8N2", 9600);
-         report(Kind::kLine, 2, "rfc2217:h:7000", 0, "dropped: the server reads no answers");
+         platform::events::report_line(2, "rfc2217:h:7000", LineState::kDropped,
+                                       "dropped: the server reads no answers");
        },
        "COM2 sim:garno 9600 Bd 8N2 (Server getrennt) \u2502 Journal: j.txt"},
+      {"a line lost",
+       [] {
+         report(Kind::kPort, 1, "19200 baud 8N2", 19200);
+         platform::events::report_line(1, "/dev/ttyUSB0", LineState::kLost);
+       },
+       "COM1 /dev/ttyUSB0 19200 Bd 8N2 (Leitung weg) \u2502 Journal: j.txt"},
+      {"a line back",
+       [] {
+         report(Kind::kPort, 1, "19200 baud 8N2", 19200);
+         platform::events::report_line(1, "/dev/ttyUSB0", LineState::kLost);
+         platform::events::report_line(1, "/dev/ttyUSB0", LineState::kBack);
+       },
+       "COM1 /dev/ttyUSB0 19200 Bd 8N2 (Leitung wieder da) \u2502 Journal: j.txt"},
+      {"a port told again after its line was lost",
+       [] {
+         report(Kind::kPort, 1, "19200 baud 8N2", 19200);
+         platform::events::report_line(1, "/dev/ttyUSB0", LineState::kLost);
+         report(Kind::kPort, 2, "9600 baud 8N2", 9600);
+       },
+       "COM2 sim:garno 9600 Bd 8N2 \u2502 Journal: j.txt"},
       {"a sent block's result",
        [] {
          report(Kind::kPort, 2, "9600 baud 8N2", 9600);

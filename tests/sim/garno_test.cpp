@@ -243,5 +243,38 @@ TEST(GarnoMeaning, TextsOfBothSides) {
   for (const Case& c : cases) EXPECT_EQ(garno_meaning(c.text), c.meaning) << c.text;
 }
 
+// A bon record read back gives every field as it was written, at the widest
+// values the fields hold and with the flags' high bytes set.
+TEST(GarnoBon, ReadsBackWhatTheNodeWrites) {
+  const GarnoBon cases[] = {
+      {1, 0x03, true, 1, 1, 12, 2, 101, 900, std::nullopt},
+      {99, 0xFEDCBA98, true, 999, 999, 99999, 99999, 99999, 99999999, std::nullopt},
+      {32, 0x00010005, true, 4, 20, 0, 1, 7, 0, std::nullopt},
+  };
+  for (const GarnoBon& c : cases) {
+    const std::string text =
+        garno_bon(c.node, c.flags, c.waiter, c.department, c.table, c.quantity, c.plu, c.amount);
+    const auto bon = parse_garno_bon(text);
+    ASSERT_TRUE(bon) << text;
+    EXPECT_EQ(bon->node, c.node) << text;
+    EXPECT_EQ(bon->flags, c.flags) << text;
+    EXPECT_TRUE(bon->flags_hex) << text;
+    EXPECT_EQ(bon->waiter, c.waiter) << text;
+    EXPECT_EQ(bon->department, c.department) << text;
+    EXPECT_EQ(bon->table, c.table) << text;
+    EXPECT_EQ(bon->quantity, c.quantity) << text;
+    EXPECT_EQ(bon->plu, c.plu) << text;
+    EXPECT_EQ(bon->amount, c.amount) << text;
+    EXPECT_FALSE(bon->counter) << text;
+    EXPECT_EQ(parse_garno_bon(text + "007")->counter, 7) << text;
+    EXPECT_FALSE(parse_garno_bon(text.substr(0, 40))) << text;
+  }
+  // A flag byte that is not hexadecimal reads 0 and is told apart.
+  const auto bad = parse_garno_bon("010700G1000300100100012000020010100000900");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->flags, 0x0003u);
+  EXPECT_FALSE(bad->flags_hex);
+}
+
 }  // namespace
 }  // namespace sim

@@ -17,9 +17,14 @@ TEST(SimOptions, FamilyLineAndOptions) {
   EXPECT_EQ(o.terminal_seconds, 5);
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.capture, "c.txt");
+  EXPECT_EQ(o.capture_format, "text");
   EXPECT_EQ(o.baud, 1200u);
-  ASSERT_TRUE(parse_options({"--bad-check", "3", "kav", "/dev/ttyUSB0"}, o, error)) << error;
+  ASSERT_TRUE(parse_options(
+      {"--bad-check", "3", "kav", "/dev/ttyUSB0", "--capture-format", "pcapng", "--capture", "c"},
+      o, error))
+      << error;
   EXPECT_EQ(o.bad_check, 3);
+  EXPECT_EQ(o.capture_format, "pcapng");
   EXPECT_EQ(o.terminal_seconds, 0);
   ASSERT_TRUE(parse_options({"--help"}, o, error));
   EXPECT_TRUE(o.help);
@@ -42,6 +47,8 @@ TEST(SimOptions, MistakesAreNamed) {
       {{"garno", "/dev/x", "--terminal", "5s"}, "'5s' is not a number"},
       {{"garno", "/dev/x", "--baud", "0"}, "'0' is not a number"},
       {{"garno", "/dev/x", "--capture"}, "needs a file"},
+      {{"garno", "/dev/x", "--capture", "c", "--capture-format", "pcap"}, "needs text or pcapng"},
+      {{"garno", "/dev/x", "--capture-format", "pcapng"}, "needs a capture (--capture FILE)"},
       {{"garno", "/dev/x", "--verbose"}, "unknown option '--verbose'"},
   };
   for (const Case& c : cases) {
