@@ -26,6 +26,7 @@
 #include "lines/replay_line.h"
 #include "lines/sim_line.h"
 #include "main/options.h"
+#include "paths/echoed.h"
 #include "paths/serial_ports.h"
 #include "plan/session.h"
 #include "platform/machine.h"
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
   cli::Options options;
   std::string error;
   if (!cli::parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n",
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (options.help) {
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
   }
   if (options.list_ports) {
     const std::string ports = paths::ports_text(paths::serial_ports());
-    std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
+    std::fputs(ports.empty() ? "no serial devices\n" : paths::escaped_lines(ports).c_str(), stdout);
     return 0;
   }
 
@@ -146,14 +148,14 @@ int main(int argc, char** argv) {
   plan::Session plan;
   const bool planned = !options.plan.empty();
   if (planned && !plan.load(options.plan, options.report, error)) {
-    std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
     return 2;
   }
 
   // One log for all simulated devices, begun afresh.
   std::unique_ptr<lines::SimLog> sim_log;
   if (!options.sim_log.empty() && !(sim_log = lines::SimLog::open(options.sim_log, error))) {
-    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", paths::escaped_lines(error).c_str());
     return 1;
   }
   std::shared_ptr<capture::Capture> capture;
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     capture = capture::Capture::open(options.capture, steady::now_ms(), error,
                                      options.capture_format, "pruefplatz " PRUEFPLATZ_VERSION);
     if (!capture) {
-      std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --capture %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
   if (!options.journal.empty()) {
     journal_file = capture::FileWriter::open(options.journal, "journal", error);
     if (!journal_file) {
-      std::fprintf(stderr, "pruefplatz: --journal %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --journal %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
         cli::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error, options.sim_log);
     if (!line && !error.empty()) {
       if (host::termination_signal()) return 0;  // asked to stop while it opened
-      std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
       return planned ? 2 : 1;
     }
     if (auto* replay = dynamic_cast<const lines::ReplayLine*>(line.get());
@@ -232,7 +234,7 @@ int main(int argc, char** argv) {
     try {
       terminal = std::make_unique<host::Terminal>();
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
       return 1;
     }
   }
@@ -270,7 +272,7 @@ int main(int argc, char** argv) {
     platform::set_display(nullptr);
     platform::set_key_source(nullptr);
     terminal.reset();
-    std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
     return 1;
   }
   platform::set_display(nullptr);

@@ -33,6 +33,7 @@ enum class LineState : std::uint8_t {
   kLost,
   kBack,
   kSimulatorEnded,  // the simulated device's program ended
+  kDropped,         // a server dropped for what it sent; the event says why
 };
 
 // A line's state in the words reported with it.
@@ -46,6 +47,8 @@ constexpr std::string_view line_words(LineState state) {
       return "back";
     case LineState::kSimulatorEnded:
       return "simulated device ended";
+    case LineState::kDropped:
+      return "dropped";
   }
   return {};
 }
@@ -94,15 +97,17 @@ inline void report(Kind kind, int port, std::string_view text, int code = 0,
   report(e);
 }
 
-// A line lost, back or its simulated device ended; `device` names the line.
-inline void report_line(int port, std::string_view device, LineState state) {
+// A line lost, back or its simulated device ended; `device` names the line,
+// `why` (where given) replaces the state's own words.
+inline void report_line(int port, std::string_view device, LineState state,
+                        std::string_view why = {}) {
   if (!anyone_listening()) return;
   Event e;
   e.kind = Kind::kLine;
   e.port = port;
   e.text = device;
   e.line = state;
-  e.meaning = line_words(state);
+  e.meaning = why.empty() ? line_words(state) : why;
   report(e);
 }
 

@@ -26,6 +26,8 @@ std::string_view line_news(LineState state) {
       return "Leitung wieder da";
     case LineState::kSimulatorEnded:
       return "Simulator beendet";
+    case LineState::kDropped:
+      return "Server getrennt";
   }
   return {};
 }

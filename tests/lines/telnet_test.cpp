@@ -250,6 +250,44 @@ TEST(Telnet, DataFromTheServer) {
   }
 }
 
+// A subnegotiation is followed to its end only as far as any server's
+// could go; past that the stream is given up, and nothing after it (IAC SE
+// included) is taken for data.
+TEST(Telnet, ASubnegotiationWithoutEndBreaksTheStream) {
+  const auto sub = [](std::size_t n, const Bytes& after) {
+    Bytes b = {IAC, SB, CPC, 100};
+    b.resize(b.size() + n - 2, 'x');
+    return cat({b, after});
+  };
+  struct Case {
+    const char* what;
+    Bytes in;
+    bool broken;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"a signature as long as any", sub(kMaxSubnegotiation, {IAC, SE, 'a'}), false, {'a'}},
+      {"one byte longer", sub(kMaxSubnegotiation + 1, {IAC, SE, 'a'}), true, {}},
+      {"IAC IAC inside counts once",
+       sub(kMaxSubnegotiation - 1, {IAC, IAC, IAC, SE, 'a'}),
+       false,
+       {'a'}},
+      {"data before it is kept",
+       cat({{'a', 'b'}, sub(4 * kMaxSubnegotiation, {})}),
+       true,
+       {'a', 'b'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    EXPECT_EQ(hex(f.feed(c.in)), hex(c.data));
+    EXPECT_EQ(f.client.broken(), c.broken);
+    EXPECT_EQ(f.feed({'z', IAC, DO, CPC}).empty(), c.broken) << "nothing more is decoded";
+    f.client.start(f.out);
+    EXPECT_FALSE(f.client.broken()) << "a new connection starts afresh";
+  }
+}
+
 TEST(Telnet, DataInPlaceAndAcknowledgedValues) {
   Fixture f;
   f.feed({IAC, DO, CPC});

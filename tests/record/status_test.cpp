@@ -56,6 +56,13 @@ TEST(StatusRow, SaysPortWaitLastResultAndFiles) {
        },
        "COM2 sim:garno 9600 Bd 8N2 (Simulator beendet) \u2502 zuletzt Satz empfangen T0070121, "
        "Pr\u00fcfzeichen falsch \u2502 Journal: j.txt"},
+      {"a server dropped for what it sent",
+       [] {
+         report(Kind::kPort, 2, "9600 baud 8N2", 9600);
+         platform::events::report_line(2, "rfc2217:h:7000", LineState::kDropped,
+                                       "dropped: the server reads no answers");
+       },
+       "COM2 sim:garno 9600 Bd 8N2 (Server getrennt) \u2502 Journal: j.txt"},
       {"a line lost",
        [] {
          report(Kind::kPort, 1, "19200 baud 8N2", 19200);
