@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -127,11 +128,46 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   stuck_ = false;
   apply_format();
   apply_modem();
+  read_status();
+  if (status_ >= 0) watch_status();
   return true;
+}
+
+void TtyLine::read_status() {
+  int bits = 0;
+  if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &bits) != 0) {
+    status_ = -1;
+    return;
+  }
+  status_ = ((bits & TIOCM_CTS) ? platform::kLineCts : 0) |
+            ((bits & TIOCM_DSR) ? platform::kLineDsr : 0) |
+            ((bits & TIOCM_CD) ? platform::kLineDcd : 0) |
+            ((bits & TIOCM_RNG) ? platform::kLineRi : 0);
+}
+
+// A change of the status lines then ends a wait as bytes do; without the
+// watcher they are read at the open only.
+void TtyLine::watch_status() {
+  if (!watch_.start(fd_)) return;
+  both_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event device{}, watcher{};
+  device.events = watcher.events = EPOLLIN;
+  device.data.fd = fd_;
+  watcher.data.fd = watch_.fd();
+  if (both_fd_ < 0 || ::epoll_ctl(both_fd_, EPOLL_CTL_ADD, fd_, &device) != 0 ||
+      ::epoll_ctl(both_fd_, EPOLL_CTL_ADD, watch_.fd(), &watcher) != 0) {
+    if (both_fd_ >= 0) ::close(both_fd_);
+    both_fd_ = -1;
+    watch_.stop();
+  }
 }
 
 void TtyLine::close_device() {
   if (fd_ < 0) return;
+  watch_.stop();
+  if (both_fd_ >= 0) ::close(both_fd_);
+  both_fd_ = -1;
+  status_ = -1;
   host::forget_termios(crash_slot_);
   crash_slot_ = -1;
   ::tcsetattr(fd_, TCSANOW, &original_);
@@ -223,7 +259,9 @@ bool TtyLine::set_break(bool on) {
 }
 
 void TtyLine::fill() {
-  if (fd_ >= 0) read_result(queue_.fill(fd_));
+  if (fd_ < 0) return;
+  if (watch_.take()) read_status();
+  read_result(queue_.fill(fd_));
 }
 
 void TtyLine::top_up() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lines/line_queue.h"
+#include "lines/modem_watch.h"
 #include "platform/machine.h"
 
 namespace lines {
@@ -30,7 +31,9 @@ class TtyLine : public platform::LineBackend {
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
 
-  int wait_fd() const override { return fd_; }
+  // The device, or while its status lines are watched one descriptor for
+  // both.
+  int wait_fd() const override { return both_fd_ >= 0 ? both_fd_ : fd_; }
   void fill() override;
   void top_up() override;
   std::size_t queued() const override { return queue_.size(); }
@@ -39,6 +42,9 @@ class TtyLine : public platform::LineBackend {
   void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
   bool set_break(bool on) override;
+  // CTS, DSR, DCD and RI as last read: at the open and at each change the
+  // watcher saw; none where the device does not tell them.
+  int modem_status() const override { return status_; }
   // While the device is away: tries to reopen it about once a second, if
   // the path still names a serial device or a free pseudo-terminal.
   int service() override;
@@ -56,6 +62,8 @@ class TtyLine : public platform::LineBackend {
   void read_result(LineQueue::Read r);  // a hang-up closes the device
   void apply_format();
   void apply_modem();
+  void read_status();
+  void watch_status();
   int stuck_wait_ms() const;
 
   std::string path_;
@@ -66,6 +74,9 @@ class TtyLine : public platform::LineBackend {
   platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
   bool stuck_ = false;
+  int status_ = -1;
+  ModemWatch watch_;
+  int both_fd_ = -1;  // epoll over the device and the watcher's descriptor
   std::uint64_t dropped_ = 0;
   std::chrono::steady_clock::time_point next_try_{};
   LineQueue queue_;

@@ -17,7 +17,7 @@ using platform::events::Kind;
 // Kinds whose code means something.
 bool has_code(Kind kind) {
   return kind == Kind::kLsv2Sent || kind == Kind::kLsv2Received || kind == Kind::kRecordReceived ||
-         kind == Kind::kPort;
+         kind == Kind::kPort || kind == Kind::kModem;
 }
 
 // Writes `c` at `p` (code page 437 needs at most three bytes); returns the end.
@@ -148,6 +148,7 @@ void append_body(std::string& line, const Event& e) {
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
+    case Kind::kModem:
     case Kind::kWaiting:
       append_text(line, e);
       if (!e.meaning.empty()) {
@@ -198,6 +199,8 @@ std::string_view kind_word(Kind kind) {
       return "line";
     case Kind::kFault:
       return "fault";
+    case Kind::kModem:
+      return "modem";
     case Kind::kWaiting:
       return "waiting";
   }

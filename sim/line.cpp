@@ -154,6 +154,16 @@ Line::~Line() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool Line::set_outputs(bool dtr, bool rts, std::string& error) {
+  const int d = TIOCM_DTR, r = TIOCM_RTS;
+  if (!slave_name_.empty() || ::ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &d) != 0 ||
+      ::ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &r) != 0) {
+    error = description_ + " has no modem lines";
+    return false;
+  }
+  return true;
+}
+
 Line::Read Line::read(std::string& into) {
   char buf[4096];
   const ssize_t n = ::read(fd_, buf, sizeof buf);
