@@ -66,6 +66,27 @@ std::string family_note_line(std::string_view label, std::string_view family);
 bool parse_capture(std::string_view text, std::vector<Run>& runs, std::vector<FamilyNote>& notes,
                    std::string& error);
 
+// The runs of a capture file read from its descriptor as they are wanted,
+// as parse_capture() reads them: what is kept is the file's longest line,
+// not the file.
+class RunReader {
+ public:
+  explicit RunReader(int fd) : fd_(fd) {}  // the descriptor stays the caller's
+  // The next run. False at the end of the file, and (with `error` set) at a
+  // line that is not a run or a read that failed.
+  bool next(Run& run, std::string& error);
+  // Back to the start of the file.
+  void rewind();
+
+ private:
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t searched_ = 0;  // bytes from pos_ on known to hold no newline
+  bool end_ = false;
+  std::uint64_t number_ = 0;
+};
+
 class Capture {
   struct Key {
     explicit Key() = default;

@@ -35,6 +35,19 @@ std::string seconds_text(double s) {
   return b;
 }
 
+// "file:line: " of the plan's line where the thread stopped.
+std::string plan_line(lua_State* co, const std::string& name) {
+  lua_Debug ar;
+  const std::string source = "@" + name;
+  for (int level = 0; lua_getstack(co, level, &ar); ++level) {
+    lua_getinfo(co, "Sl", &ar);
+    if (ar.currentline > 0 && source == ar.source) {
+      return name + ":" + std::to_string(ar.currentline) + ": ";
+    }
+  }
+  return name + ": ";
+}
+
 }  // namespace
 
 // The plan returned (LUA_OK) or raised an error.
@@ -55,8 +68,10 @@ void Runner::ended(int rc) {
         error_ = name_ + ": an error object that is not a text";
       }
     } else {
+      // Lua puts the place only before a text: a number raised gets it here.
+      const std::string at = lua_type(co_, -1) == LUA_TSTRING ? "" : plan_line(co_, name_);
       const char* msg = lua_tostring(co_, -1);
-      error_ = msg ? msg : "error";
+      error_ = at + (msg ? msg : "error");
     }
   }
   finish();

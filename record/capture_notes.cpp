@@ -41,6 +41,7 @@ void CaptureNotes::heard(const platform::events::Event& e) {
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
+    case Kind::kModem:
     case Kind::kWaiting:
       break;
   }

@@ -22,7 +22,7 @@ using platform::events::Kind;
 // Kinds whose code means something.
 bool has_code(Kind kind) {
   return kind == Kind::kLsv2Sent || kind == Kind::kLsv2Received || kind == Kind::kRecordReceived ||
-         kind == Kind::kPort;
+         kind == Kind::kPort || kind == Kind::kModem;
 }
 
 // Writes `c` at `p` (code page 437 needs at most three bytes); returns the end.
@@ -38,6 +38,34 @@ char* put_code_point(char* p, char32_t c) {
     *p++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   return p;
+}
+
+// Length of the UTF-8 character `s` begins with, 0 where it is not one
+// (a stray continuation, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8_length(std::string_view s) {
+  const auto b0 = static_cast<std::uint8_t>(s[0]);
+  if (b0 < 0x80) return 1;
+  std::size_t n = 0;
+  std::uint8_t lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
 }
 
 // What a text line begins with: "%8lld  %-4s  %-15s  " of the time, the
@@ -64,11 +92,32 @@ void append_head(std::string& line, std::int64_t ms, int port, std::string_view 
   line.append(head, static_cast<std::size_t>(p - head));
 }
 
+// An event's text: the screen's or the line's bytes, but a line's device
+// as the host names it.
+void append_text(std::string& out, const Event& e) {
+  if (e.kind == Kind::kLine) {
+    append_host_text(out, e.text);
+  } else {
+    append_utf8(out, e.text);
+  }
+}
+
+std::string text_of(const Event& e) {
+  std::string out;
+  append_text(out, e);
+  return out;
+}
+
+// Whatever a string holds, it goes out; nothing the outside gives throws.
+std::string dumped(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+}
+
 // What the message means, after what the event was.
 void append_about(std::string& line, std::string_view about) {
   if (about.empty()) return;
   line += std::string_view(": ");
-  line += about;
+  append_host_text(line, about);
 }
 
 // What the event was, after the head.
@@ -91,7 +140,7 @@ void append_body(std::string& line, const Event& e, std::string_view about) {
       const auto [end, ec] = std::to_chars(code, code + sizeof code, e.code);
       line.append(code, end);
       line += ' ';
-      line += e.meaning;
+      append_host_text(line, e.meaning);
       append_about(line, about);
       break;
     }
@@ -101,7 +150,7 @@ void append_body(std::string& line, const Event& e, std::string_view about) {
       line += '"';
       if (!e.meaning.empty()) {
         line += std::string_view(" -> ");
-        line += e.meaning;
+        append_host_text(line, e.meaning);
       }
       append_about(line, about);
       break;
@@ -118,11 +167,12 @@ void append_body(std::string& line, const Event& e, std::string_view about) {
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
+    case Kind::kModem:
     case Kind::kWaiting:
-      append_utf8(line, e.text);
+      append_text(line, e);
       if (!e.meaning.empty()) {
         line += ' ';
-        line += e.meaning;
+        append_host_text(line, e.meaning);
       }
       break;
   }
@@ -141,12 +191,12 @@ std::string json_event(std::int64_t ms, const Event& e, std::string_view about) 
   j["time"] = ms;
   j["kind"] = kind_word(e.kind);
   j["port"] = e.port >= 1 && e.port <= 4 ? nlohmann::ordered_json(e.port) : nullptr;
-  j["text"] = utf8(e.text);
+  j["text"] = text_of(e);
   j["colour"] = e.colour >= 0 ? nlohmann::ordered_json(colour_name(e.colour)) : nullptr;
   j["code"] = has_code(e.kind) ? nlohmann::ordered_json(e.code) : nullptr;
-  j["meaning"] = e.meaning.empty() ? nullptr : nlohmann::ordered_json(e.meaning);
-  j["about"] = about.empty() ? nullptr : nlohmann::ordered_json(about);
-  return j.dump() + '\n';
+  j["meaning"] = e.meaning.empty() ? nullptr : nlohmann::ordered_json(host_text(e.meaning));
+  j["about"] = about.empty() ? nullptr : nlohmann::ordered_json(host_text(about));
+  return dumped(j);
 }
 
 // The exchanges: what ends one, and so is counted at the end.
@@ -174,6 +224,8 @@ std::string_view kind_word(Kind kind) {
       return "line";
     case Kind::kFault:
       return "fault";
+    case Kind::kModem:
+      return "modem";
     case Kind::kWaiting:
       return "waiting";
   }
@@ -198,6 +250,7 @@ std::string message_meaning(const Event& e, std::string_view record_family) {
     case Kind::kPort:
     case Kind::kLine:
     case Kind::kFault:
+    case Kind::kModem:
     case Kind::kWaiting:
       break;
   }
@@ -272,6 +325,26 @@ void append_utf8(std::string& out, std::string_view cp437) {
   out.resize(static_cast<std::size_t>(p - start));
 }
 
+void append_host_text(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = utf8_length(text);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for the byte that is not UTF-8
+      text.remove_prefix(1);
+    } else {
+      out.append(text.data(), n);
+      text.remove_prefix(n);
+    }
+  }
+}
+
+std::string host_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_host_text(out, text);
+  return out;
+}
+
 std::string utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
@@ -284,20 +357,20 @@ std::string start_line(Format format, const Start& start) {
     nlohmann::ordered_json j;
     j["time"] = 0;
     j["kind"] = "start";
-    j["version"] = start.version;
+    j["version"] = host_text(start.version);
     j["started"] = local_time(start.started);
     nlohmann::ordered_json ports = nlohmann::ordered_json::array();
     for (const Start::Port& p : start.ports) {
-      ports.push_back({{"port", p.com}, {"wiring", p.wiring}, {"rate", start.rate}});
+      ports.push_back({{"port", p.com}, {"wiring", host_text(p.wiring)}, {"rate", start.rate}});
     }
     j["ports"] = ports;
-    return j.dump() + '\n';
+    return dumped(j);
   }
-  std::string line =
-      "# pruefplatz " + start.version + " journal, started " + local_time(start.started) + ";";
+  std::string line = "# pruefplatz " + host_text(start.version) + " journal, started " +
+                     local_time(start.started) + ";";
   const char* sep = " ";
   for (const Start::Port& p : start.ports) {
-    line += sep + ("COM" + std::to_string(p.com)) + ' ' + p.wiring;
+    line += sep + ("COM" + std::to_string(p.com)) + ' ' + host_text(p.wiring);
     if (p.wiring != "none") line += " at " + std::to_string(start.rate) + " baud";
     sep = ", ";
   }
@@ -318,28 +391,29 @@ std::string end_line(Format format, std::int64_t ms, std::string_view how,
     nlohmann::ordered_json j;
     j["time"] = ms;
     j["kind"] = "end";
-    j["text"] = how;
+    j["text"] = host_text(how);
     nlohmann::ordered_json counts = nlohmann::ordered_json::array();
     for (const Tally& t : tallies) {
       counts.push_back({{"kind", kind_word(t.kind)},
                         {"code", t.code},
-                        {"meaning", t.meaning},
+                        {"meaning", host_text(t.meaning)},
                         {"count", t.count}});
     }
     j["exchanges"] = counts;
     j["verdict"] = verdict.empty() ? nullptr : nlohmann::ordered_json(verdict);
-    return j.dump() + '\n';
+    return dumped(j);
   }
   std::string line;
   append_head(line, ms, 0, "end");
-  line += how;
+  append_host_text(line, how);
   line += std::string_view("; ");
   if (tallies.empty()) line += std::string_view("no exchanges");
   const char* sep = "";
   for (const Tally& t : tallies) {
     line += sep;
     line += std::to_string(t.count) + " x " + std::string(kind_word(t.kind)) + ' ' +
-            std::to_string(t.code) + ' ' + t.meaning;
+            std::to_string(t.code) + ' ';
+    append_host_text(line, t.meaning);
     sep = ", ";
   }
   if (!verdict.empty()) {
@@ -357,7 +431,7 @@ std::string dropped_line(Format format, std::uint64_t bytes) {
   j["kind"] = "dropped";
   j["bytes"] = bytes;
   j["text"] = text;
-  return j.dump() + '\n';
+  return dumped(j);
 }
 
 Journal::Journal(Format format, const Start& start, Write write, Clock clock)

@@ -44,6 +44,10 @@ std::string_view kind_word(platform::events::Kind kind);
 std::string utf8(std::string_view cp437);
 // The same added to the end of `out`.
 void append_utf8(std::string& out, std::string_view cp437);
+// Text of the host (a path, an option's value) as valid UTF-8: each byte
+// that is not part of a UTF-8 character becomes U+FFFD.
+std::string host_text(std::string_view text);
+void append_host_text(std::string& out, std::string_view text);
 
 // What the text of an exchange or a record means, in the words of its
 // family: "bon query". Empty where the event carries no message, or for a

@@ -232,6 +232,10 @@ void tell(platform::events::Kind kind, const char* text, const Row& r) {
   e.text = text ? text : "";
   e.code = r.code;
   e.meaning = r.meaning;
+  // A wait the line ended says so rather than "key pressed".
+  if (r.code != 0) {
+    if (const char* why = line_ended_wait()) e.meaning = why;
+  }
   platform::events::report(e);
 }
 

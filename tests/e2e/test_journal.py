@@ -194,12 +194,33 @@ class Journal(unittest.TestCase):
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(journal_messages(p.stdout, "jsonl"), [])
         # It says why it stopped, and where to look instead.
-        said = ("COM2: replay:%s: stopped with 1 run left that answer requests the station "
-                "never made; pruefplatz --decode %s shows them" % (capture, capture))
+        said = ("COM2: replay:%s: stopped at a run that answers a request the station never "
+                "made; pruefplatz --decode %s shows the rest" % (capture, capture))
         self.assertEqual(p.stderr, "pruefplatz: %s\n" % said)
         end = json.loads(p.stdout.splitlines()[-1])
         self.assertEqual((end["kind"], end["text"], end["exchanges"], end["verdict"]),
                          ("end", said, [], None))
+
+    def test_a_path_that_is_not_utf8_reaches_the_journal_as_utf8(self):
+        """The host's bytes are not always UTF-8; each byte that is not
+        becomes U+FFFD, in either format, and the run goes on."""
+        capture = os.path.join(self.tmp.encode(), b"bad-\xff\xfe.txt")
+        with open(capture, "w") as f:
+            f.write("# line capture\n"
+                    "      100 COM2 TX 05  |.|\n"
+                    "      101 COM2 RX 10 30  |.0|\n")
+        shown = os.path.join(self.tmp, "bad-\ufffd\ufffd.txt")
+        for fmt in ("jsonl", "text"):
+            p = subprocess.run([BINARY.encode(), b"--headless", b"--com2", b"replay:" + capture,
+                                b"--journal", b"-", b"--journal-format", fmt.encode()],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            written = p.stdout.decode("utf-8")  # strict: any byte that is not UTF-8 fails
+            if fmt == "jsonl":
+                start = json.loads(written.splitlines()[0])
+                self.assertEqual(start["ports"][1]["wiring"], "replay:" + shown)
+            else:
+                self.assertIn(" COM2 replay:%s at 9600 baud" % shown, written.splitlines()[0])
 
     def test_a_journal_that_cannot_be_opened_ends_the_start(self):
         fifo = os.path.join(self.tmp, "fifo")

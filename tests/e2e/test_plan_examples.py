@@ -1,5 +1,6 @@
 """Every example plan in plans/ passes against the simulator its "-- run:"
-line names, with a report that says so."""
+line names, with a report that says so. A plan for a bench (its run line
+names a device, not a simulator) runs in the test of what it checks."""
 import glob
 import os
 import unittest
@@ -10,7 +11,8 @@ from plan_run import PLANS, PlanCase, run_line
 
 class ExamplePlans(PlanCase):
     def test_every_example_plan_passes_against_its_simulator(self):
-        plans = sorted(glob.glob(os.path.join(PLANS, "*.lua")))
+        plans = [p for p in sorted(glob.glob(os.path.join(PLANS, "*.lua")))
+                 if any(a.startswith("sim:") for a in run_line(p))]
         self.assertGreaterEqual(len(plans), 7)
         for plan in plans:
             with self.subTest(os.path.basename(plan)):

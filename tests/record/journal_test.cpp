@@ -186,6 +186,43 @@ TEST(JournalLine, JsonLinesParseBack) {
   EXPECT_EQ(parsed[3]["text"], "☺ z");  // a NUL shows as a blank
 }
 
+// What the host gives (a path, an option's value) may be any bytes; the
+// journal keeps UTF-8 as it is and writes U+FFFD for each byte that is not.
+TEST(JournalLine, HostTextIsValidUtf8) {
+  struct Case {
+    std::string_view in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"/tmp/bad-\xFF\xFE.txt", "/tmp/bad-\uFFFD\uFFFD.txt"},
+      {"/dev/ttyUSB0 \xC3\xA4\xE2\x94\x80\xF0\x9F\x98\x80", "/dev/ttyUSB0 ä─😀"},
+      {"cut \xC3", "cut \uFFFD"},                                    // a character cut short
+      {"\xE2\x94x", "\uFFFD\uFFFDx"},                                // ... in the middle
+      {"\xC0\xAF \xE0\x80\xAF", "\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD"},  // overlong
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},                        // a surrogate
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},              // beyond U+10FFFF
+      {"\x80z", "\uFFFDz"},                                          // a stray continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(record::host_text(c.in), c.out) << c.in;
+    const Event lost = event(Kind::kLine, 2, c.in, 0, c.in);
+    EXPECT_EQ(record::event_line(Format::kText, 0, lost),
+              std::string("       0  COM2  line             ") + c.out + ' ' + c.out + '\n');
+    const auto j = nlohmann::json::parse(record::event_line(Format::kJsonLines, 0, lost));
+    EXPECT_EQ(j["text"], c.out);
+    EXPECT_EQ(j["meaning"], c.out);
+  }
+  record::Start start;
+  start.version = "1.0\xFF";
+  start.ports = {{2, "replay:/tmp/bad-\xFF\xFE.txt"}};
+  const auto j = nlohmann::json::parse(record::start_line(Format::kJsonLines, start));
+  EXPECT_EQ(j["version"], "1.0\uFFFD");
+  EXPECT_EQ(j["ports"][0]["wiring"], "replay:/tmp/bad-\uFFFD\uFFFD.txt");
+  EXPECT_NE(
+      record::start_line(Format::kText, start).find(" COM2 replay:/tmp/bad-\uFFFD\uFFFD.txt "),
+      std::string::npos);
+}
+
 TEST(JournalLine, DroppedBytesAreSaidInTheFilesFormat) {
   EXPECT_EQ(record::dropped_line(Format::kText, 120), "journal: 120 bytes dropped\n");
   const auto j = nlohmann::json::parse(record::dropped_line(Format::kJsonLines, 120));
