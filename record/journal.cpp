@@ -472,7 +472,8 @@ void Journal::heard(const Event& heard) {
   if (e.kind == Kind::kMessage && e.port == 0) e.port = serial::comact;
   const bool on_port = e.port >= 1 && e.port <= 4;
   if (e.kind == Kind::kLine && on_port) {
-    lost_[e.port - 1] = e.line == platform::events::LineState::kLost;
+    lost_[e.port - 1] = e.line == platform::events::LineState::kLost ||
+                        e.line == platform::events::LineState::kDropped;
   }
   if (is_exchange(e.kind)) {
     auto t = std::find_if(tallies_.begin(), tallies_.end(), [&e](const Tally& t) {
@@ -483,8 +484,9 @@ void Journal::heard(const Event& heard) {
       t = tallies_.end() - 1;
     }
     ++t->count;
-    // An exchange that ended with its line gone says so.
-    if (on_port && lost_[e.port - 1]) {
+    // An exchange that ended with its line gone says so, where its own
+    // words do not already.
+    if (on_port && lost_[e.port - 1] && e.meaning.find("line lost") == std::string_view::npos) {
       lost_meaning_.assign(e.meaning);
       lost_meaning_ += lost_meaning_.empty() ? "line lost" : ", line lost";
       e.meaning = lost_meaning_;

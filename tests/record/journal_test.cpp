@@ -318,6 +318,8 @@ TEST(Journal, AddsWhatTheStationKnows) {
     platform::events::report(Kind::kMessage, 0, "KAV: Kellner freigeben");
     platform::events::report_line(3, "/dev/ttyUSB0", platform::events::LineState::kLost);
     platform::events::report(Kind::kLsv2Sent, 3, "0018", 3, "gave up after six bids");
+    // The wait ended by the line's loss says so itself.
+    platform::events::report(Kind::kLsv2Sent, 3, "0018", 8, "line lost");
     platform::events::report_line(3, "/dev/ttyUSB0", platform::events::LineState::kBack);
     platform::events::report(Kind::kLsv2Sent, 3, "0018", 0, "acknowledged");
     platform::events::report(Kind::kRecordReceived, 3, "A007", 0, "check right, answered R");
@@ -334,11 +336,13 @@ TEST(Journal, AddsWhatTheStationKnows) {
       "       0  COM3  line             /dev/ttyUSB0 lost\n",
       "       0  COM3  lsv2-sent        \"0018\" -> 3 gave up after six bids, line lost: bon "
       "query\n",
+      "       0  COM3  lsv2-sent        \"0018\" -> 8 line lost: bon query\n",
       "       0  COM3  line             /dev/ttyUSB0 back\n",
       "       0  COM3  lsv2-sent        \"0018\" -> 0 acknowledged: bon query\n",
       "       0  COM3  record-received  \"A007\" -> check right, answered R: release waiter 7\n",
       "       0  -     end              the station ended; 2 x record-received 0 check right, "
-      "answered R, 1 x lsv2-sent 3 gave up after six bids, 1 x lsv2-sent 0 acknowledged; plan "
+      "answered R, 1 x lsv2-sent 3 gave up after six bids, 1 x lsv2-sent 8 line lost, 1 x "
+      "lsv2-sent 0 acknowledged; plan "
       "failed\n",
   };
   ASSERT_EQ(lines.size(), want.size() + 1);
