@@ -1,8 +1,12 @@
 #include "capture/capture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "capture/pcapng.h"
 #include "platform/steady/steady.h"
@@ -97,28 +101,121 @@ bool parse_run(std::string_view line, Run& run) {
   return !run.bytes.empty();
 }
 
+enum class LineIs { Run, Nothing, Bad };
+
+// The `number`th line of a file, its newline taken off.
+LineIs parse_line(std::string_view line, std::uint64_t number, Run& run, std::string& error) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || line[first] == '#') return LineIs::Nothing;
+  if (parse_run(line, run)) return LineIs::Run;
+  error = "line " + std::to_string(number) + " is not a run of a capture: '" +
+          std::string(line.substr(0, 60)) + "'";
+  return LineIs::Bad;
+}
+
+// A comment "# COM2 family KAV", found before `runs` runs.
+bool family_note(std::string_view line, std::size_t runs, FamilyNote& note) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || line[first] != '#') return false;
+  std::string_view rest = line.substr(first + 1);
+  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  const std::size_t space = rest.find(' ');
+  constexpr std::string_view kWord = " family ";
+  if (space == std::string_view::npos || rest.substr(space, kWord.size()) != kWord ||
+      rest.size() <= space + kWord.size())
+    return false;
+  note = {runs, std::string(rest.substr(0, space)), std::string(rest.substr(space + kWord.size()))};
+  return true;
+}
+
 }  // namespace
 
+std::string family_note_line(std::string_view label, std::string_view family) {
+  return "# " + std::string(label) + " family " + std::string(family) + "\n";
+}
+
 bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error) {
+  std::vector<FamilyNote> notes;
+  return parse_capture(text, runs, notes, error);
+}
+
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::vector<FamilyNote>& notes,
+                   std::string& error) {
   runs.clear();
-  int number = 0;
+  notes.clear();
+  std::uint64_t number = 0;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
+    const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    Run run;
-    if (!parse_run(line, run)) {
-      error = "line " + std::to_string(number) + " is not a run of a capture: '" +
-              std::string(line.substr(0, 60)) + "'";
-      return false;
+    if (FamilyNote note; family_note(line, runs.size(), note)) {
+      notes.push_back(std::move(note));
+      ++number;
+      continue;
     }
-    runs.push_back(std::move(run));
+    Run run;
+    switch (parse_line(line, ++number, run, error)) {
+      case LineIs::Run:
+        runs.push_back(std::move(run));
+        break;
+      case LineIs::Nothing:
+        break;
+      case LineIs::Bad:
+        return false;
+    }
   }
   return true;
+}
+
+bool RunReader::next(Run& run, std::string& error) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  for (;;) {
+    const auto begin = buf_.begin() + static_cast<std::ptrdiff_t>(pos_);
+    const auto newline =
+        std::find(begin + static_cast<std::ptrdiff_t>(searched_), buf_.end(), '\n');
+    if (newline == buf_.end() && !end_) {
+      // The start of a line to the front, and more behind it; a long line
+      // is not searched again from its start.
+      searched_ = buf_.size() - pos_;
+      buf_.erase(buf_.begin(), begin);
+      pos_ = 0;
+      const std::size_t have = buf_.size();
+      buf_.resize(have + kChunk);
+      ssize_t n;
+      do {
+        n = ::read(fd_, buf_.data() + have, kChunk);
+      } while (n < 0 && errno == EINTR);
+      buf_.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+      if (n < 0) {
+        error = std::string("cannot read the capture: ") + std::strerror(errno);
+        return false;
+      }
+      end_ = n == 0;
+      continue;
+    }
+    if (begin == buf_.end()) return false;
+    const std::string_view line(&*begin, static_cast<std::size_t>(newline - begin));
+    pos_ += line.size() + (newline == buf_.end() ? 0 : 1);
+    searched_ = 0;
+    switch (parse_line(line, ++number_, run, error)) {
+      case LineIs::Run:
+        return true;
+      case LineIs::Nothing:
+        break;
+      case LineIs::Bad:
+        return false;
+    }
+  }
+}
+
+void RunReader::rewind() {
+  ::lseek(fd_, 0, SEEK_SET);
+  buf_.clear();
+  pos_ = searched_ = 0;
+  end_ = false;
+  number_ = 0;
 }
 
 std::int64_t Capture::wall_us() {
@@ -197,6 +294,13 @@ void Capture::comment(std::string_view label, std::string_view text) {
     return;
   }
   write_packet(port(label), wall_(), direction_, {}, {std::string(text)});
+}
+
+void Capture::family(std::string_view label, std::string_view family) {
+  if (format_ != Format::kText) return;
+  // After the bytes before it.
+  end_run();
+  file_->write(family_note_line(label, family));
 }
 
 Capture::Port& Capture::port(std::string_view label) {

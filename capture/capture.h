@@ -54,6 +54,39 @@ struct Run {
 // is not a run ("line 3: ...").
 bool parse_capture(std::string_view text, std::vector<Run>& runs, std::string& error);
 
+// The family of records a port speaks from a point of the capture on: a
+// comment line "# COM2 family KAV", which nothing on the line says (MIRAX
+// and KAV records carry no mark of their own).
+struct FamilyNote {
+  std::size_t before_run = 0;  // the number of runs read before it
+  std::string label, family;
+};
+std::string family_note_line(std::string_view label, std::string_view family);
+// The same with the family notes found among the comments.
+bool parse_capture(std::string_view text, std::vector<Run>& runs, std::vector<FamilyNote>& notes,
+                   std::string& error);
+
+// The runs of a capture file read from its descriptor as they are wanted,
+// as parse_capture() reads them: what is kept is the file's longest line,
+// not the file.
+class RunReader {
+ public:
+  explicit RunReader(int fd) : fd_(fd) {}  // the descriptor stays the caller's
+  // The next run. False at the end of the file, and (with `error` set) at a
+  // line that is not a run or a read that failed.
+  bool next(Run& run, std::string& error);
+  // Back to the start of the file.
+  void rewind();
+
+ private:
+  int fd_;
+  std::vector<char> buf_;
+  std::size_t pos_ = 0;
+  std::size_t searched_ = 0;  // bytes from pos_ on known to hold no newline
+  bool end_ = false;
+  std::uint64_t number_ = 0;
+};
+
 class Capture {
   struct Key {
     explicit Key() = default;
@@ -95,6 +128,9 @@ class Capture {
   // A note on the port's last bytes, a comment in a pcapng file; a text
   // capture has no place for it either.
   void comment(std::string_view label, std::string_view text);
+  // The family of records the port speaks from now on: a family note line in
+  // a text capture (a pcapng file's reader tells records by their shape).
+  void family(std::string_view label, std::string_view family);
 
  private:
   struct Port {

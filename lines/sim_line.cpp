@@ -21,6 +21,7 @@
 #include "host/signals.h"
 #include "lines/pty.h"
 #include "paths/sim_families.h"
+#include "paths/uucp_lock.h"
 #include "platform/events.h"
 #include "platform/steady/steady.h"
 
@@ -240,9 +241,11 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
   status_write.fd = -1;
 
   const std::string said = read_until_closed(status_read.fd, kStartLimit);
-  if (said == "ok")
+  if (said == "ok") {
+    std::string lock_file = paths::uucp_lock_file(pty->slave_name());
     return std::make_unique<SimLine>(Key{}, std::move(pty), pid,
-                                     args.empty() ? "" : "sim:" + args[0]);
+                                     args.empty() ? "" : "sim:" + args[0], std::move(lock_file));
+  }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   if (said.size() == 1 + sizeof(int) && said[0] == kExecFailed) {
@@ -270,10 +273,14 @@ SimLine::~SimLine() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  reaped();
 }
+
+void SimLine::reaped() { paths::clear_uucp_lock(lock_file_, child_); }
 
 int SimLine::service() {
   if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
+    reaped();
     child_ = -1;
     platform::events::report_line(port(), family_, platform::events::LineState::kSimulatorEnded);
   }

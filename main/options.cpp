@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "paths/echoed.h"
+#include "paths/rates.h"
 
 namespace cli {
 namespace {
@@ -41,16 +44,18 @@ std::string place_of(const std::string& path) {
 // Every option with a value (--capture FILE or --capture=FILE), its place
 // in Options and what it needs. One path serves one purpose: each that
 // names a file is checked against the others and against the ports.
-// The formats' words as given, parsed once all options are read.
+// The formats' words and the rate as given, parsed once all options are
+// read.
 struct Formats {
   std::string journal = "text";
   std::string capture = "text";
+  std::string baud = "9600";
 };
 
 struct ValueOption {
   enum Use { Writes, Reads, NoFile };
   std::string_view name;
-  std::string Options::*value;  // null: a format, parsed at the end
+  std::string Options::*value;  // null: a format or the rate, parsed at the end
   const char* needs = "a FILE";
   Use use = Writes;
   std::string Formats::*format = nullptr;
@@ -61,8 +66,11 @@ const ValueOption kValueOptions[] = {
     {"--capture-format", nullptr, "text or pcapng", ValueOption::NoFile, &Formats::capture},
     {"--journal", &Options::journal},
     {"--journal-format", nullptr, "text or jsonl", ValueOption::NoFile, &Formats::journal},
+    {"--baud", nullptr, "a RATE", ValueOption::NoFile, &Formats::baud},
     {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
     {"--report", &Options::report},
+    {"--decode", &Options::decode, "a CAPTURE", ValueOption::Reads},
+    {"--family", &Options::family, "MIRAX or KAV", ValueOption::NoFile},
 };
 
 const ValueOption* value_option(std::string_view arg) {
@@ -177,6 +185,7 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = {};
   std::array<bool, 4> given{};
+  std::array<bool, std::size(kValueOptions)> options_given{};
   Formats formats;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -200,7 +209,16 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
         return false;
       }
-      (option->value ? options.*(option->value) : formats.*(option->format)) = std::move(name);
+      // Given again, it would silently take the place of the first.
+      bool& seen = options_given[static_cast<std::size_t>(option - std::begin(kValueOptions))];
+      std::string& value = option->value ? options.*(option->value) : formats.*(option->format);
+      if (seen) {
+        error = std::string(option->name) + " is given twice (" + echoed(value) + " and " +
+                echoed(name) + ")";
+        return false;
+      }
+      seen = true;
+      value = std::move(name);
       continue;
     }
     const int com = port_option(arg);
@@ -256,6 +274,30 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "'--capture -' in pcapng and a plan's lines cannot share standard output";
     return false;
   }
+  if (std::string why; !paths::parse_rate(formats.baud, options.baud, why)) {
+    error = "option '--baud': " + why;
+    return false;
+  }
+  for (char& c : options.family) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!options.family.empty() && options.family != "MIRAX" && options.family != "KAV") {
+    error = "option '--family': '" + options.family + "' is not MIRAX or KAV";
+    return false;
+  }
+  if (!options.family.empty() && options.decode.empty()) {
+    error = "option '--family' needs a capture to decode (--decode CAPTURE)";
+    return false;
+  }
+  // Decoding opens no line and writes only to standard output.
+  if (!options.decode.empty()) {
+    const bool wired = std::find(std::begin(given), std::end(given), true) != std::end(given);
+    if (wired || !options.plan.empty() || !options.capture.empty() || !options.journal.empty() ||
+        !options.sim_log.empty()) {
+      error =
+          "option '--decode' opens no line and writes only to standard output: it takes "
+          "no port, plan, capture, journal or simulator log";
+      return false;
+    }
+  }
   if (!options.report.empty() && options.plan.empty()) {
     error = "option '--report' needs a plan (--plan FILE)";
     return false;
@@ -275,14 +317,16 @@ std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
          "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
          "                  [--capture-format text|pcapng]\n"
-         "                  [--journal-format text|jsonl] [--headless]\n"
+         "                  [--journal-format text|jsonl] [--baud RATE] [--headless]\n"
          "                  [--plan FILE [--report FILE]]\n"
+         "       pruefplatz --decode CAPTURE [--family MIRAX|KAV]\n"
+         "                  [--journal-format text|jsonl]\n"
          "       pruefplatz --list-ports | --version | --help\n"
          "\n"
-         "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
-         "starts; the menu can switch to another COM port. Each option says what\n"
-         "the cable of that port leads to (each port at most once, and no two\n"
-         "ports to the same device or path):\n"
+         "Serial-line test station. The program opens COM2 at 9600 baud (or the\n"
+         "rate --baud gives) when it starts; the menu can switch to another COM\n"
+         "port or rate. Each option says what the cable of that port leads to\n"
+         "(each port at most once, and no two ports to the same device or path):\n"
          "\n" +
          lines::port_help() +
          "\n"
@@ -314,11 +358,23 @@ std::string usage_text() {
          "                  (with --headless)\n"
          "  --journal-format text|jsonl\n"
          "                  the journal as text (the default) or as JSON Lines\n"
+         "  --baud RATE     the rate COM2 opens at instead of 9600: 115200 divided\n"
+         "                  by a whole number (115200, 57600, 38400, ..., 16457,\n"
+         "                  ...); the menu's Baud Rate shows it, as 65535 for 115200\n"
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT, or a second after the\n"
          "                  captures played back (replay:) are through\n"
          "  --list-ports    list the serial devices of this machine\n"
+         "  --decode CAPTURE\n"
+         "                  print every block and record of a text capture (the\n"
+         "                  station's or the simulator's) in the journal's format\n"
+         "                  with the capture's times: the handshake as its bytes\n"
+         "                  show it, what each message means and the lines the\n"
+         "                  station's decoders make of what it received; no\n"
+         "                  screen, no line\n"
+         "  --family MIRAX|KAV\n"
+         "                  the family of the records of a capture that notes none\n"
          "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
          "                  a line per step, exit status 0 all passed, 1 a step\n"
          "                  failed or the run was ended, 2 the plan cannot run\n"

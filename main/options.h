@@ -1,6 +1,7 @@
 // The command line: which COM port leads where.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,12 @@ struct Options {
   capture::Format capture_format = capture::Format::kText;
   std::string journal;  // the journal file, "-" standard output; empty: none
   record::Format journal_format = record::Format::kText;
-  bool headless = false;  // no terminal: keys only from what drives the station
-  std::string plan;       // a test plan to run; empty: none
-  std::string report;     // where the plan's JUnit report goes; empty: nowhere
+  std::uint32_t baud = 9600;  // the rate COM2 opens at; one the UART has
+  bool headless = false;      // no terminal: keys only from what drives the station
+  std::string plan;           // a test plan to run; empty: none
+  std::string report;         // where the plan's JUnit report goes; empty: nowhere
+  std::string decode;         // a capture to decode offline; empty: none
+  std::string family;         // of its records where it notes none: "MIRAX", "KAV"
   bool help = false;
   bool version = false;
   bool list_ports = false;

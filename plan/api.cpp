@@ -10,6 +10,7 @@
 #include "console/windows.h"
 #include "plan/fault_line.h"
 #include "plan/internal.h"
+#include "platform/backends.h"
 #include "platform/video.h"
 #include "record/journal.h"
 #include "serial/uart.h"
@@ -297,6 +298,53 @@ struct Runner::Api {
     return 0;
   }
 
+  // The line of the port given (0: the one the station has open), or an
+  // error that names what was asked for.
+  static FaultLine* line_of(lua_State* L, int port_arg, const char* what) {
+    Runner& r = self(L);
+    const int port = static_cast<int>(luaL_optinteger(L, port_arg, 0));
+    const int com = port ? port : serial::comact;
+    FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
+    if (!line) {
+      lua_pushfstring(L, "%s: COM%d has no line", what, com);
+      raise(L);
+    }
+    return line;
+  }
+
+  // {cts, dsr, dcd, ri, dtr, rts}: the far end's lines nil where the line
+  // has none, the station's outputs as its program set them.
+  static int modem(lua_State* L) {
+    const ModemState m = line_of(L, 1, "modem")->modem_state();
+    lua_createtable(L, 0, 6);
+    const std::pair<const char*, std::uint8_t> far[] = {{"cts", platform::kLineCts},
+                                                        {"dsr", platform::kLineDsr},
+                                                        {"dcd", platform::kLineDcd},
+                                                        {"ri", platform::kLineRi}};
+    for (const auto& [name, bit] : far) {
+      if (m.status < 0) continue;
+      lua_pushboolean(L, (m.status & bit) != 0);
+      lua_setfield(L, -2, name);
+    }
+    lua_pushboolean(L, m.dtr);
+    lua_setfield(L, -2, "dtr");
+    lua_pushboolean(L, m.rts);
+    lua_setfield(L, -2, "rts");
+    return 1;
+  }
+
+  static int send(lua_State* L) {
+    std::size_t n = 0;
+    const char* bytes = luaL_checklstring(L, 1, &n);
+    FaultLine* line = line_of(L, 2, "send");
+    if (!line->send_own(std::string_view(bytes, n))) {
+      lua_pushfstring(L, "send: %d bytes would wait for the station's exchange, more than %d",
+                      static_cast<int>(n), static_cast<int>(FaultLine::kMostToSend));
+      return raise(L);
+    }
+    return 0;
+  }
+
   static int timing(lua_State* L) {
     Runner& r = self(L);
     const int port = static_cast<int>(luaL_optinteger(L, 1, 0));
@@ -323,7 +371,7 @@ void push_api(lua_State* L) {
       {"count", Api::count},       {"event", Api::event},   {"mark", Api::mark},
       {"set_mark", Api::set_mark}, {"screen", Api::screen}, {"step_begin", Api::step_begin},
       {"step_end", Api::step_end}, {"fault", Api::fault},   {"timing", Api::timing},
-      {nullptr, nullptr}};
+      {"modem", Api::modem},       {"send", Api::send},     {nullptr, nullptr}};
   luaL_newlib(L, kApi);
   lua_pushcfunction(L, Api::located);
   lua_setfield(L, -2, "located");

@@ -173,6 +173,39 @@ function fault(kind, options)
   P.fault(kind, options.count or 1, options.ms or 0, options.at or 1, options.port or 0)
 end
 
+-- The modem lines: cts, dsr, dcd, ri (nil where the line has none) and
+-- dtr, rts as the station's program set them.
+function modem(options) return P.modem(options and options.port or 0) end
+
+local MODEM_LINES = {"cts", "dsr", "dcd", "ri", "dtr", "rts"}
+local function lines_now(port)
+  local m, said = P.modem(port), {}
+  for _, name in ipairs(MODEM_LINES) do
+    local v = m[name]
+    said[#said + 1] = name:upper() .. (v == nil and " none" or v and " on" or " off")
+  end
+  return "the lines are " .. concat(said, ", ")
+end
+
+function wait_modem(name, state, seconds, options)
+  local known = false
+  for _, n in ipairs(MODEM_LINES) do known = known or n == name end
+  if not known then
+    P.error(format("wait_modem: no modem line %q (%s)", tostring(name), concat(MODEM_LINES, ", ")))
+  end
+  if type(state) ~= "boolean" then P.error("wait_modem: the state is true or false") end
+  local port = options and options.port or 0
+  return wait_for(function() if P.modem(port)[name] == state then return true end end, seconds,
+                  format("%s %s", name:upper(), state and "on" or "off"),
+                  function() return lines_now(port) end)
+end
+
+-- Bytes of the plan's own on the line, between the station's exchanges.
+function send(bytes, options)
+  if type(bytes) ~= "string" then P.error("send: the bytes are a string") end
+  P.send(bytes, options and options.port or 0)
+end
+
 local function trimmed(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
 local function characters(s) return #s - select(2, s:gsub("[\128-\191]", "")) end
 

@@ -37,6 +37,19 @@ std::string seconds_text(double s) {
   return b;
 }
 
+// "file:line: " of the plan's line where the thread stopped.
+std::string plan_line(lua_State* co, const std::string& name) {
+  lua_Debug ar;
+  const std::string source = "@" + name;
+  for (int level = 0; lua_getstack(co, level, &ar); ++level) {
+    lua_getinfo(co, "Sl", &ar);
+    if (ar.currentline > 0 && source == ar.source) {
+      return name + ":" + std::to_string(ar.currentline) + ": ";
+    }
+  }
+  return name + ": ";
+}
+
 }  // namespace
 
 // The plan returned (LUA_OK) or raised an error outside any step.
@@ -48,9 +61,11 @@ void Runner::ended(int rc) {
     } else if (text_field(co_, -1, "failure", why)) {
       aborted_ = "a check outside a step failed: " + why;
     } else if (lua_type(co_, -1) == LUA_TSTRING || lua_type(co_, -1) == LUA_TNUMBER) {
+      // Lua puts the place only before a text: a number raised gets it here.
+      const std::string at = lua_type(co_, -1) == LUA_TSTRING ? "" : plan_line(co_, name_);
       std::size_t size = 0;
       const char* msg = lua_tolstring(co_, -1, &size);
-      error_.assign(msg, size);
+      error_ = at + std::string(msg, size);
     } else {
       error_ = name_ + ": an error object that is not a text";
     }

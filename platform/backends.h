@@ -27,6 +27,14 @@ struct LineFormat {
   bool operator==(const LineFormat&) const = default;
 };
 
+// Status lines the far end drives, as the 8250's modem status register
+// holds them.
+inline constexpr std::uint8_t kLineCts = 0x10;
+inline constexpr std::uint8_t kLineDsr = 0x20;
+inline constexpr std::uint8_t kLineRi = 0x40;
+inline constexpr std::uint8_t kLineDcd = 0x80;
+inline constexpr std::uint8_t kStatusLines = kLineCts | kLineDsr | kLineRi | kLineDcd;
+
 // What a COM port's cable leads to. Received bytes wait in the backend's
 // own queue; the UART takes them from there one at a time, at the pace of
 // the line, and what is not queued yet stays with the host.
@@ -53,6 +61,10 @@ class LineBackend {
   virtual void flush() {}
   virtual void configure(const LineFormat& /*format*/) {}
   virtual void modem(bool /*dtr*/, bool /*rts*/) {}
+  // The status lines as last learnt (kLine* bits), or -1 where the line has
+  // none (a pseudo-terminal, a plain socket) or has not said yet. No system
+  // call: the machine asks after every wait.
+  virtual int modem_status() const { return -1; }
   // Holds the line at space (a break) or lets it go; false where the line
   // has none (a pseudo-terminal, a socket).
   virtual bool set_break(bool /*on*/) { return false; }

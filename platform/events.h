@@ -20,6 +20,9 @@ enum class Kind : std::uint8_t {
                     // text: the device or "sim:FAMILY", line: what happened,
                     // meaning: the same in words
   kFault,           // a fault made on purpose on the line
+  kModem,           // the status lines from the line's far end changed; text:
+                    // those on now ("DSR CTS", "none"), meaning: "before: ..."
+                    // (empty the first time); code: the register's line bits
   kWaiting,         // what the station waits for from now on, in the screen's
                     // language (a status, not a record: the journal leaves it out)
 };
@@ -30,6 +33,7 @@ enum class LineState : std::uint8_t {
   kLost,
   kBack,
   kSimulatorEnded,  // the simulated device's program ended
+  kDropped,         // a server dropped for what it sent; the event says why
 };
 
 // A line's state in the words reported with it.
@@ -43,6 +47,8 @@ constexpr std::string_view line_words(LineState state) {
       return "back";
     case LineState::kSimulatorEnded:
       return "simulated device ended";
+    case LineState::kDropped:
+      return "dropped";
   }
   return {};
 }
@@ -69,6 +75,12 @@ void listen(Listener* listener);
 void unlisten(Listener* listener);
 bool anyone_listening();
 void report(const Event& event);
+// Lines lost, back or ended on a port so far; `back` after the last.
+struct LineChanges {
+  std::uint32_t count = 0;
+  bool back = false;
+};
+LineChanges line_changes(int port);
 // The station waits from now on for what `what` says.
 inline void waiting(std::string_view what, int port = 0) {
   if (!anyone_listening()) return;
@@ -91,15 +103,17 @@ inline void report(Kind kind, int port, std::string_view text, int code = 0,
   report(e);
 }
 
-// A line lost, back or its simulated device ended; `device` names the line.
-inline void report_line(int port, std::string_view device, LineState state) {
-  if (!anyone_listening()) return;
+// A line lost, back or its simulated device ended; `device` names the line,
+// `why` (where given) replaces the state's own words. Told whether anyone
+// listens or not: a wait on the line ends on it.
+inline void report_line(int port, std::string_view device, LineState state,
+                        std::string_view why = {}) {
   Event e;
   e.kind = Kind::kLine;
   e.port = port;
   e.text = device;
   e.line = state;
-  e.meaning = line_words(state);
+  e.meaning = why.empty() ? line_words(state) : why;
   report(e);
 }
 

@@ -58,6 +58,12 @@ bool nothing_to_pump() {
   return true;
 }
 
+// The lines' modem status reaches the registers after every wait; it costs
+// no system call.
+void sense_modem_lines() {
+  for (const std::uint8_t i : m().wired) m().uarts[i].sense_modem();
+}
+
 void forget_wire_time() {
   m().wire.forget(m().uarts);
   pump_may_have_work();
@@ -245,6 +251,7 @@ void idle_wait() {
   }
   timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever);
   m().waiter.wait(timeout, due.any, wire, m().uarts);
+  sense_modem_lines();
   m().waiter.forget_clock_read();
   if (wire.paced()) {
     const std::int64_t after = wire.fine_now();
@@ -274,6 +281,7 @@ void wait_wire(std::int64_t target) {
     const std::int64_t timeout =
         m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever);
     m().waiter.wait(timeout, true, wire, m().uarts);
+    sense_modem_lines();
     now = wire.fine_now();
   }
   advance_wire(std::min(target, now));

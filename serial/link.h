@@ -29,7 +29,11 @@ extern std::int16_t tx;
 // The ETX of the current LSV2 block has passed. Written by the LSV2 routines.
 extern std::int16_t chkflg;
 
-// Start values: no port open, 9600 baud, no family, no exchange.
+// The rate the start values give `baud`: 9600 unless the command line
+// asked for another (set before the program runs).
+extern std::int16_t start_baud;
+
+// Start values: no port open, `start_baud`, no family, no exchange.
 void reset_link();
 
 }  // namespace serial

@@ -26,7 +26,8 @@ constexpr const char* kBidAnswer[kMaxBids] = {"Antwort auf ENQ 1 von 6", "Antwor
 // Every way an exchange ends; each routine names the row it ends on.
 enum End : std::uint8_t {
   kAcknowledged,
-  kSentKey,
+  kBidKey,
+  kAckKey,
   kBidEnq,
   kBidNulOrFe,
   kBidNak,
@@ -61,7 +62,8 @@ using enum Lsv2Side;
 constexpr std::string_view kFailed = "fehlgeschlagen";
 constexpr Row kRows[] = {
     {kAcknowledged, kSent, 0, "acknowledged", "quittiert"},
-    {kSentKey, kSent, 3, "key pressed", kFailed},
+    {kBidKey, kSent, 3, "a key ended the wait for the answer to the bid", kFailed},
+    {kAckKey, kSent, 3, "a key ended the wait for DLE '1'", kFailed},
     {kBidEnq, kSent, 3, "ENQ answered to the bid", kFailed},
     {kBidNulOrFe, kSent, 3, "NUL or 0xFE answered to the bid", kFailed},
     {kBidNak, kSent, 2, "NAK to the sixth bid", "NAK"},
@@ -71,11 +73,11 @@ constexpr Row kRows[] = {
     {kBlockNak, kSent, 2, "NAK to the block", "NAK"},
     {kNoDle, kSent, 3, "no DLE to the block", kFailed},
     {kBlockReceived, kReceived, 0, "received", "empfangen"},
-    {kReceiveKey, kReceived, 8, "key pressed", "Taste gedr\u00fcckt"},
+    {kReceiveKey, kReceived, 8, "a key ended the wait for ENQ", "Taste gedr\u00fcckt"},
     {kNakForStx, kReceived, 7, "NAK instead of STX", "kein STX"},
     {kNoStx, kReceived, 7, "no STX after DLE '0'", "kein STX"},
     {kTooLong, kReceived, 4, "text too long", "Zeichen falsch"},
-    {kTextKey, kReceived, 4, "key pressed", "Zeichen falsch"},
+    {kTextKey, kReceived, 4, "a key ended the text", "Zeichen falsch"},
     {kBadCharacter, kReceived, 4, "character not allowed in the text", "Zeichen falsch"},
     {kWrongCheck, kReceived, 5, "wrong check received", "Pr\u00fcfzeichen falsch"},
     {kNoEot, kReceived, 6, "no EOT after DLE '1'", "kein EOT"},
@@ -111,7 +113,7 @@ End send_block(const char* txt) {
     // 0xFE is also what a key press (-2) leaves in the low byte.
     if (c == 0x00 || c == kEnq || c == 0xFE) {
       tx = 0;
-      if (raw == kKeyPressed) return kSentKey;
+      if (raw == kKeyPressed) return kBidKey;
       return c == kEnq ? kBidEnq : kBidNulOrFe;
     }
     if (++attempts == kMaxBids) {
@@ -155,7 +157,7 @@ End send_block(const char* txt) {
     return kBlockNak;
   }
   tx = 0;
-  return a == kKeyPressed ? kSentKey : kNoDle;
+  return a == kKeyPressed ? kAckKey : kNoDle;
 }
 
 End take_block(char* rtx, std::size_t size) {
@@ -230,6 +232,10 @@ void tell(platform::events::Kind kind, const char* text, const Row& r) {
   e.text = text ? text : "";
   e.code = r.code;
   e.meaning = r.meaning;
+  // A wait the line ended says so rather than "key pressed".
+  if (r.code != 0) {
+    if (const char* why = line_ended_wait()) e.meaning = why;
+  }
   platform::events::report(e);
 }
 

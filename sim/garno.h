@@ -15,32 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "describe/garno.h"
 #include "sim/blocks.h"
 #include "sim/station_tables.h"
 
 namespace sim {
 
-// What a GARNO 4 text means, in either direction (for the log).
-std::string garno_meaning(std::string_view text);
+using describe::garno_meaning;
+using describe::GarnoBon;
+using describe::parse_garno_bon;
 
 // A bon record as a node sends it (41 characters).
 std::string garno_bon(int node, std::uint32_t flags, int waiter, int department, int table,
                       int quantity, int plu, std::uint32_t amount);
-
-// The fields of a bon record: node, type 07, flags in eight hexadecimal
-// digits (the kind in the lowest three bits), waiter, department, table,
-// quantity, PLU and amount; a counter may follow. A field that is not a
-// number reads 0, and so does a flag byte that is not hexadecimal.
-struct GarnoBon {
-  int node = 0;
-  std::uint32_t flags = 0;
-  bool flags_hex = false;  // all eight digits of the flags are hexadecimal
-  int waiter = 0, department = 0, table = 0, quantity = 0, plu = 0;
-  std::uint32_t amount = 0;
-  std::optional<int> counter;
-};
-// Nothing where the text is shorter than a bon record.
-std::optional<GarnoBon> parse_garno_bon(std::string_view text);
 
 // The node's day (0) and month (1) accounts: totals by department with
 // the special rows, and by waiter.

@@ -15,6 +15,7 @@
 
 #include "capture/capture.h"
 #include "capture/file_writer.h"
+#include "paths/echoed.h"
 #include "platform/steady/steady.h"
 #include "sim/garno.h"
 #include "sim/kav.h"
@@ -60,7 +61,7 @@ void tell_starter(int fd, const std::string& what) {
 }
 
 int fail(const sim::Options& o, const std::string& what, int status) {
-  std::fprintf(stderr, "pruefplatz-sim: %s\n", what.c_str());
+  std::fprintf(stderr, "pruefplatz-sim: %s\n", paths::escaped_lines(what).c_str());
   tell_starter(o.ready_fd, what);
   return status;
 }
@@ -83,6 +84,9 @@ int run(const sim::Options& o) {
   std::string error;
   auto line = sim::Line::open(o.line, o.baud, error);
   if (!line) return fail(o, error, 1);
+  if ((!o.dsr || !o.cts) && !line->set_outputs(o.dsr, o.cts, error)) {
+    return fail(o, std::string(o.dsr ? "--cts off" : "--dsr off") + ": " + error, 1);
+  }
   std::unique_ptr<capture::Capture> cap;
   if (!o.capture.empty()) {
     capture::Format format = capture::Format::kText;
@@ -163,7 +167,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!sim::parse_options(args, o, error)) {
     tell_starter(o.ready_fd, error);
-    std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n",
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (o.help) {

@@ -148,7 +148,8 @@ class Pcapng(unittest.TestCase):
         self.assertEqual(len(report), 1)
         self.assertGreater(len(report[0]), 700)
         self.assertIn("7", [t for p in packets for t in p["lsv2.garno.type"]])
-        self.assertIn(['lsv2-sent "0018" -> 0 acknowledged'], [p["frame.comment"] for p in packets])
+        self.assertIn(['lsv2-sent "0018" -> 0 acknowledged: bon query'],
+                      [p["frame.comment"] for p in packets])
 
     def test_tolv500_terminal_addresses_agree_with_the_journal(self):
         with self.station("tolv500 --terminal 2", "text") as st:
@@ -203,7 +204,8 @@ class Pcapng(unittest.TestCase):
         self.assertEqual(len(wrong), 2)
         self.assertTrue(all(p["direction"] == OUTBOUND for p in wrong))
         self.assertEqual(wrong[0]["frame.comment"],
-                         ['record-received "T0070121" -> wrong check 60 (expected 61), answered F'])
+                         ['record-received "T0070121" -> wrong check 60 (expected 61), answered F: '
+                          'open table 12, waiter 7'])
 
     def test_mirax_records_agree_with_the_journal_and_the_simulators_log(self):
         with self.station("mirax", "jsonl") as st:

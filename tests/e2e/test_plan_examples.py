@@ -1,6 +1,8 @@
 """Every example plan in plans/ passes against the simulator its "-- run:"
 line names, with a report that says so, and its last step gets as far as
-its name says: the device's log shows that step's exchange."""
+its name says: the device's log shows that step's exchange. A plan for a
+bench (its run line names a device, not a simulator) runs in the test of
+what it checks."""
 import glob
 import os
 import unittest
@@ -24,7 +26,8 @@ LAST_STEP_ON_THE_DEVICE = {
 
 class ExamplePlans(PlanCase):
     def test_every_example_plan_passes_against_its_simulator(self):
-        plans = sorted(glob.glob(os.path.join(PLANS, "*.lua")))
+        plans = [p for p in sorted(glob.glob(os.path.join(PLANS, "*.lua")))
+                 if any(a.startswith("sim:") for a in run_line(p))]
         self.assertGreaterEqual(len(plans), 7)
         for plan in plans:
             with self.subTest(os.path.basename(plan)):

@@ -1,9 +1,11 @@
 """Test plans run by the real binary: the fault plan's faults show in the
-simulator's log and in the journal; a plan against the wrong device fails
-with a report of the failed steps; a step's error fails that step only, and
-a stop skips the rest; a hostile step name still gives XML; a report that
-cannot be written whole is refused at the start; a plan that does not
-compile sends nothing; on a terminal Esc ends the run as aborted."""
+simulator's log and in the journal; the plan's own bytes reach the
+device between the station's exchanges; a plan against the wrong device
+fails with a report of the failed steps; a step's error fails that step
+only, and a stop skips the rest; a hostile step name still gives XML; a
+report that cannot be written whole is refused at the start; a plan that
+does not compile sends nothing; on a terminal Esc ends the run as
+aborted."""
 import os
 import subprocess
 import unittest
@@ -39,6 +41,28 @@ class Plans(PlanCase):
         self.assertTrue(printed[0].endswith("print            the station's result: 2 NAK to the block"),
                         printed[0])
         self.assertEqual(out_lines[-1], printed[0])
+
+    def test_the_plans_own_bytes_reach_the_device_after_the_stations_exchange(self):
+        plan = os.path.join(self.dir, "own.lua")
+        with open(plan, "w") as f:
+            f.write("""
+step("own bytes asked for while the station's bon query is under way", function()
+  menu("GARNO 4 TISCH-BONS", "BON-Anfragen")
+  press("Enter")
+  send("XY")
+  wait_fault("plan sent 2 bytes: 58 59", 5)
+  wait_message("Kell", 5)
+end)
+""")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:garno"])
+        self.assertEqual(status, 0, out + err)
+        with open(self.sim_log, encoding="utf-8") as f:
+            log = [l.split(None, 1)[1] for l in f.read().splitlines()]
+        # The query went through whole, the bytes came after it as bytes
+        # outside any exchange, and the node's answer was taken.
+        query = log.index("<- 0018  bon query")
+        self.assertGreater(log.index("outside any exchange: XY"), query, log)
+        self.assertTrue(any(l.startswith("-> 0107") for l in log), log)
 
     def test_a_plan_against_another_device_fails_with_its_failed_steps(self):
         plan = os.path.join(PLANS, "garno_node.lua")

@@ -2,16 +2,34 @@
 // answers to the station only once it has sent what they answered.
 #include "lines/replay_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/host_line.h"
 
 namespace lines {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 class Replay : public ::testing::Test {
  protected:
@@ -208,6 +226,81 @@ TEST_F(Replay, AFileThatIsNotACaptureIsRefused) {
   std::ofstream(path) << "       1  COM2  port             9600 baud 8N2\n";
   EXPECT_FALSE(ReplayLine::open(path, "COM2", error));
   EXPECT_EQ(error.rfind("line 1 is not a run of a capture", 0), 0u) << error;
+}
+
+// Times as far apart as a file can write them: each gap counts at most
+// 2^40 ms (decades), and the clock's end is never passed.
+TEST_F(Replay, GapsBeyondAnyCaptureAreCut) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += i % 2 ? "999999999999999999 COM2 RX 41\n" : "0 COM2 RX 42\n";
+  auto line = open(text);
+  ASSERT_TRUE(line);
+  constexpr std::int64_t kGap = std::int64_t{1} << 40;
+  std::int64_t t = now_;
+  std::string got;
+  for (int i = 0; i < 20; ++i) {
+    int next = 0;
+    if (i % 2) {
+      EXPECT_EQ(at(*line, t + kGap - 1, &next), "") << i;
+      EXPECT_EQ(next, 1);
+      t += kGap;
+    }
+    got += at(*line, t);
+  }
+  EXPECT_EQ(got, "BABABABABABABABABABA");
+  EXPECT_TRUE(line->finished());
+}
+
+// Only a regular file is played; what would never end (a device, a FIFO
+// nobody writes) or holds no capture (a directory) is refused at once.
+TEST_F(Replay, WhatIsNotARegularFileIsRefused) {
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "cannot read the capture: not a regular file"},
+      {"/dev/full", "cannot read the capture: not a regular file"},
+      {fifo, "cannot read the capture: not a regular file"},
+      {dir_.path(), "cannot read the capture: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto opening = std::async(std::launch::async, [&c] {
+      std::string error;
+      const bool opened = ReplayLine::open(c.path, "COM2", error) != nullptr;
+      return std::pair(opened, error);
+    });
+    if (opening.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+      ADD_FAILURE() << "blocked in open";
+      // A writer for a moment lets a reader blocked on the FIFO go on.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const auto [opened, error] = opening.get();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The capture is read as it is played: opening a large one costs a buffer,
+// not a multiple of the file.
+TEST_F(Replay, ALargeCaptureIsNotHeldInMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator does not report its use";
+  constexpr int kRuns = 100'000;
+  std::string text;
+  for (int i = 0; i < kRuns; ++i) text += std::to_string(i) + " COM2 RX 41  |A|\n";
+  const auto before = ::mallinfo2().uordblks;
+  auto line = open(text);
+  ASSERT_TRUE(line);
+  text = {};
+  const auto held = ::mallinfo2().uordblks - before;
+  EXPECT_LT(held, 256u * 1024) << "bytes held for a file of " << kRuns << " runs";
+  // And all of it is played.
+  std::size_t got = 0;
+  for (std::int64_t t = now_; !line->finished(); t += 1000) got += at(*line, t).size();
+  EXPECT_EQ(got, static_cast<std::size_t>(kRuns));
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ class Package(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work, True)
         for name in sorted(os.listdir(examples)):
             plan = os.path.join(examples, name)
+            # A plan for a bench (a device, not a simulator) needs its hardware.
+            if not any(a.startswith("sim:") for a in run_line(plan)):
+                continue
             with self.subTest(name):
                 report = os.path.join(work, name + ".xml")
                 status, out, err = run_plain(installed("usr/bin/pruefplatz"), "--headless",

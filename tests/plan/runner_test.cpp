@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,17 @@ class PlanTest : public ::testing::Test {
     runner.wire(nullptr, nullptr);
   }
 
-  // The plan driving the whole station; the clock moves 10 ms per wait.
-  void run_station(const std::string& text) {
+  // The plan driving the whole station; the clock moves 10 ms per wait,
+  // and `each_wait` makes what happens meanwhile.
+  void run_station(const std::string& text, std::function<void()> each_wait = {}) {
     std::string error;
     ASSERT_TRUE(runner.load_text(text, "t.lua", error)) << error;
     runner.wire(platform::key_source(), platform::idler());
     platform::set_key_source(runner.keys());
     platform::set_idler(runner.idler());
-    hl.on_idle = [this] {
+    hl.on_idle = [this, each_wait] {
       now += 10;
+      if (each_wait) each_wait();
       return now < 60'000;
     };
     EXPECT_THROW(app::main(), platform::Shutdown);
@@ -91,6 +94,9 @@ TEST_F(PlanTest, ErrorsOutsideAStepNameTheFileAndLineAndTheRunCannotGoOn) {
       {"\n\npress('Nosuchkey')", "t.lua:3: press: no key called \"Nosuchkey\""},
       {"fault('loud')", "t.lua:1: fault: no fault called \"loud\""},
       {"step('a', function() end)\nlocal t = nil\nt.x = 1", "t.lua:3: attempt to index a nil"},
+      {"step('a', function() step('b', function() end) end)", "t.lua:1: step: a step inside"},
+      {"error(42)", "t.lua:1: 42"},  // Lua places only a text itself
+      {"local n = 1\nerror(n + 0.5)", "t.lua:2: 1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plan);
@@ -500,6 +506,30 @@ TEST_F(PlanTest, GoesToMenuLinesByTheirTextsAndTypesANumberLine) {
   EXPECT_EQ(runner.status(), plan::Status::kPassed) << runner.error();
   EXPECT_EQ(station::kelact, 7);
   EXPECT_EQ(linebytes::show(com2.sent()), linebytes::show(com2.expected()));
+}
+
+// A device that goes away during an exchange: the line ends the station's
+// wait as a key would, and the plan waiting on the exchange hears its result.
+TEST_F(PlanTest, APlanHearsTheResultOfAnExchangeTheLineEnded) {
+  bool lost = false;
+  run_station(R"(
+    step("query", function()
+      menu("GARNO 4 TISCH-BONS", "BON-Anfragen")
+      press("Enter")
+      local meaning, text = wait_code(3, 5)
+      check(meaning == "line lost" and text == "0018", tostring(meaning))
+    end)
+  )",
+              [this, &lost] {
+                if (lost || hl.peer(2).sent().empty()) return;  // the bid is out
+                lost = true;
+                platform::events::report_line(2, "/dev/pts/9", platform::events::LineState::kLost);
+              });
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(runner.status(), plan::Status::kPassed) << runner.error();
+  ASSERT_EQ(runner.steps().size(), 1u);
+  EXPECT_EQ(runner.steps()[0].verdict, plan::Verdict::kPassed) << runner.steps()[0].message;
+  EXPECT_EQ(linebytes::show(linebytes::kEnq), linebytes::show(hl.peer(2).sent_text()));
 }
 
 TEST_F(PlanTest, AMenuTextThatIsNotThereNamesTheLinesThatAre) {

@@ -214,35 +214,6 @@ TEST(GarnoNode, TerminalChecksTheStationsTableAnswers) {
   EXPECT_EQ(st.take(1000), "02130100400033");
 }
 
-TEST(GarnoMeaning, TextsOfBothSides) {
-  struct Case {
-    const char* text;
-    const char* meaning;
-  };
-  const Case cases[] = {
-      {"0018", "bon query"},
-      {"0119", "no bons"},
-      {"0005130001", "version query"},
-      {"000543", "query: department totals, month"},
-      {"0005470005", "query: departments of waiter 5, month"},
-      {"000657", "delete the extra-storno data"},
-      {"0006460005", "delete waiter 5, day"},
-      {"00070012800300100100000000010000100000100003",
-       "bon record, article: waiter 1, department 1, table 0, 1 x PLU 1, 1,00, counter 3"},
-      {"32070001000300100100000000010000100000100000",
-       "credit record to group 2, article: waiter 1, department 1, table 0, 1 x PLU 1, 1,00, "
-       "counter 0"},
-      {"00091203000100012", "table data: unblock table 12, waiter 1"},
-      {"00130200100000", "table request, open (second variant): waiter 1, table 0"},
-      {"0021050030001200000350",
-       "table answer: status 5 (held by a waiter), waiter 3, table 12, sum 3,50"},
-      {"0099", "unknown message type 99"},
-      {"5540123CC900070C00", "a TOLV message"},
-      {"X", "not a GARNO 4 message"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(garno_meaning(c.text), c.meaning) << c.text;
-}
-
 // A bon record read back gives every field as it was written, at the widest
 // values the fields hold and with the flags' high bytes set.
 TEST(GarnoBon, ReadsBackWhatTheNodeWrites) {
