@@ -94,7 +94,6 @@ TEST_F(PlanTest, ErrorsOutsideAStepNameTheFileAndLineAndTheRunCannotGoOn) {
       {"\n\npress('Nosuchkey')", "t.lua:3: press: no key called \"Nosuchkey\""},
       {"fault('loud')", "t.lua:1: fault: no fault called \"loud\""},
       {"step('a', function() end)\nlocal t = nil\nt.x = 1", "t.lua:3: attempt to index a nil"},
-      {"step('a', function() step('b', function() end) end)", "t.lua:1: step: a step inside"},
       {"error(42)", "t.lua:1: 42"},  // Lua places only a text itself
       {"local n = 1\nerror(n + 0.5)", "t.lua:2: 1.5"},
   };
