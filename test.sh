@@ -3,7 +3,8 @@
 # build (g++), a Release build (g++), and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang++). The Release
 # build is then packaged for Debian, and the package unpacked into a
-# temporary root and run from there; the manual pages are checked for
+# temporary root and run from there, Debian's package checker (lintian)
+# must find nothing to warn about, and the manual pages are checked for
 # warnings. Last every fuzz target runs for 20 s on its seed corpus
 # (clang++, libFuzzer). Warnings are errors here.
 set -euo pipefail
@@ -30,7 +31,9 @@ rm -f build-release/pruefplatz_*.deb
   exit 1
 }
 python3 tests/package/installed.py build-release/pruefplatz_*.deb
-for page in doc/man/*.1; do
+# Any error or warning fails; lintian's notes (its I: and P: tags) do not.
+lintian --no-override --fail-on error,warning build-release/pruefplatz_*.deb
+for page in doc/man/*.[1-8]; do
   warnings=$(groff -ww -b -z -man -t "$page" 2>&1)
   if [[ -n $warnings ]]; then
     echo "$page: $warnings"

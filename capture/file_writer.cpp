@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+
+#include "platform/steady/steady.h"
 
 namespace capture {
 namespace {
@@ -16,12 +17,6 @@ namespace {
 // long has passed since the last flush.
 constexpr std::size_t kFlushAt = 4096;
 constexpr std::int64_t kFlushEveryMs = 1000;
-
-std::int64_t steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Standard output without waiting and without touching the description
 // others share (the shell's terminal): a FIFO, a pipe or a terminal is
@@ -74,7 +69,11 @@ std::unique_ptr<FileWriter> FileWriter::open(const std::string& path, std::strin
 }
 
 FileWriter::FileWriter(Key, int fd, bool socket, std::string name, std::size_t limit)
-    : fd_(fd), socket_(socket), name_(std::move(name)), limit_(limit), last_flush_ms_(steady_ms()) {
+    : fd_(fd),
+      socket_(socket),
+      name_(std::move(name)),
+      limit_(limit),
+      last_flush_ms_(steady::now_ms()) {
   note_ = [this](std::uint64_t bytes) {
     return name_ + ": " + std::to_string(bytes) + " bytes dropped\n";
   };
@@ -85,20 +84,22 @@ FileWriter::~FileWriter() {
   ::close(fd_);
 }
 
-void FileWriter::write(std::string_view text) {
+bool FileWriter::write(std::string_view text) {
   // Room made, or the note put in, if the file takes now.
   if (dropped_ > 0 || !room_for(text.size())) flush();
-  if (dropped_ > 0 || !room_for(text.size())) {
+  const bool kept = dropped_ == 0 && room_for(text.size());
+  if (kept) {
+    pending_.append(text);
+  } else {
     // Behind lost lines nothing more goes in until the note does.
     dropped_ += text.size();
-  } else {
-    pending_.append(text);
   }
-  if (pending_.size() >= kFlushAt || steady_ms() - last_flush_ms_ >= kFlushEveryMs) flush();
+  if (pending_.size() >= kFlushAt || steady::now_ms() - last_flush_ms_ >= kFlushEveryMs) flush();
+  return kept;
 }
 
 bool FileWriter::flush() {
-  last_flush_ms_ = steady_ms();
+  last_flush_ms_ = steady::now_ms();
   took_ = write_out();
   if (dropped_ > 0 && (took_ || pending_.empty())) {
     // The file takes again: the note goes in behind what it has yet to take.

@@ -50,8 +50,8 @@ class FileWriter {
 
   // Appends `text`, whole, or drops it whole when it does not fit (so a
   // line is never cut); after a drop everything is dropped until the file
-  // takes again and the note is in. Never blocks.
-  void write(std::string_view text);
+  // takes again and the note is in. Never blocks. True if it was kept.
+  bool write(std::string_view text);
   // Hands the file what it takes now. True when nothing is left over.
   bool flush();
   // Milliseconds until flush() is worth calling again: -1 when nothing is

@@ -98,6 +98,34 @@ def kav_setup(mode, kel, plu, tis):
     return bytes([mode, kel, plu & 0xFF, plu >> 8, tis & 0xFF, tis >> 8])
 
 
+IAC, SB, SE, WILL, WONT, DO, DONT, COM_PORT = 255, 250, 240, 251, 252, 253, 254, 44
+
+
+def telnet(*ops, cuts=b""):
+    """A server's stream for the Telnet target: ("data", bytes), ("verb",
+    WILL..DONT, option), ("command", index), ("sub", bytes), ("rate", rate),
+    ("endless", extra); then where it is cut (and set) in pieces."""
+    out = b""
+    for op in ops:
+        if op[0] == "data":
+            out += b"".join(bytes([1, b]) for b in op[1])
+        elif op[0] == "verb":
+            out += bytes([2, op[1] - WILL]) + (bytes([0]) if op[2] == COM_PORT else bytes([1, op[2]]))
+        elif op[0] == "command":
+            out += bytes([3, op[1]])
+        elif op[0] == "sub":
+            out += bytes([4, len(op[1])]) + op[1]
+        elif op[0] == "rate":
+            out += bytes([5, 1]) + op[1].to_bytes(4, "big")
+        elif op[0] == "endless":
+            out += bytes([5, 2 * op[1]]) + b"x" * 300
+    return out + b"\0" + cuts
+
+
+def capture(how, *lines):
+    return bytes([how]) + "".join(l + "\n" for l in lines).encode()
+
+
 SEEDS = {
     "lsv2_receive": {
         "block": room(2000) + bytes([ENQ]) + block(b"0019") + bytes([EOT]),
@@ -175,6 +203,29 @@ SEEDS = {
         "short": kav_setup(2, 1, 1, 0) + kav("A0", "@", "K"),
         "mode-1-auto": kav_setup(0x81, 5, 25, 12) + kav("K0025!", "E"),
         "answers": kav_setup(0, 1, 1, 0) + kav("R", "F", "f", "x"),
+    },
+    "telnet": {
+        "opening": telnet(("verb", WILL, 3), ("verb", DO, 3), ("verb", WILL, 1), ("verb", DONT, 1),
+                          ("verb", DO, 0), ("verb", WILL, 0), ("verb", DO, COM_PORT),
+                          ("data", b"\x05\xff0"), cuts=b"\x02\x81\x40\x03"),
+        "acks": telnet(("verb", DO, COM_PORT), ("rate", 9600), ("sub", bytes([COM_PORT, 102, 8])),
+                       ("data", b"ab"), ("command", 1), ("data", bytes([IAC, SE])),
+                       cuts=b"\x00\x01\xc5\x07"),
+        "refused": telnet(("verb", DONT, COM_PORT), ("verb", DO, 24), ("verb", WONT, 0),
+                          ("sub", bytes([24, 1])), ("data", b"x")),
+        "endless": telnet(("data", b"ok"), ("verb", DO, COM_PORT), ("endless", 0), ("data", b"no"),
+                          cuts=b"\x3f\x3f\x3f\x3f\x3f\x3f"),
+    },
+    "replay": {
+        "station": capture(1, "# line capture", "  100 COM2 TX 05  |.|", "  101 COM2 RX 10 30  |.0|",
+                           "  102 COM2 TX 02 30 03 33  |.0.3|", "  110 COM2 RX 10 31  |.1|",
+                           "  300 COM2 RX 05  |.|"),
+        "ports": capture(0x10, "  100 COM1 RX 31  |1|", "  100 COM2 RX 32  |2|",
+                         "  5000 COM1 RX 33  |3|\r"),
+        "simulator": capture(2, "  100 TX 05  |.|", "  101 RX 10 30  |.0|", "  102 TX 41  |A|",
+                             "  90 TX 41 42"),
+        "far": capture(1, "1 RX 41", "999999999999999999 RX 42", "0 RX 43", "5 COM2 RX 44"),
+        "bad": capture(1, "  12 COM2 RX 05  |.|", "\x1b]0;x\x07"),
     },
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "host/signals.h"
+#include "platform/steady/steady.h"
 
 namespace host {
 namespace {
@@ -58,8 +59,7 @@ void PollIdler::idle(std::int64_t timeout_ns, platform::WaitSet& set) {
           rest[n++] = fds[i];
         }
       }
-      const std::int64_t pause =
-          timeout_ns < 0 ? kHangupPauseNs : std::min(timeout_ns, kHangupPauseNs);
+      const std::int64_t pause = steady::sooner(timeout_ns, kHangupPauseNs);
       if (wait_once(rest, n, pause) > 0) {
         for (int k = 0; k < n; ++k) {
           if (rest[k].revents == 0) continue;

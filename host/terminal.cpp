@@ -44,6 +44,30 @@ void keys_cannot_stop_output() {
   def_prog_mode();
 }
 
+// Terminals that take OSC 2 for their title and CSI 22/23 t to keep the
+// one before: xterm and the many that follow it, tmux and screen.
+bool xterm_titles(std::string_view term) {
+  for (const std::string_view family : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot",
+                                        "kitty", "vte", "gnome", "konsole"}) {
+    if (term.substr(0, family.size()) == family) return true;
+  }
+  return false;
+}
+
+const char* capability(const char* name) {
+  char* s = tigetstr(name);
+  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+}
+
+void write_out(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
 
 std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
@@ -79,6 +103,23 @@ std::vector<std::wstring> wrap_words(std::wstring_view text, int width) {
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
+}
+
+std::string safe_title(std::string_view utf8) {
+  constexpr std::size_t kMost = 240;
+  std::string t;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    const std::string_view c = utf8.substr(i, len);
+    i += len;
+    if (b < 0x20 || b == 0x7F) continue;
+    if (b == 0xC2 && c.size() == 2 && static_cast<unsigned char>(c[1]) < 0xA0) continue;
+    if (t.size() + c.size() > kMost) break;
+    t += c;
+  }
+  return t;
 }
 
 const char* use_utf8_locale() {
@@ -230,11 +271,42 @@ Terminal::Terminal() {
   surface_ = std::make_unique<CursesSurface>(sixteen);
   renderer_ = std::make_unique<Renderer>(*surface_, sixteen);
   curs_set(0);
+  if (xterm_titles(term)) {
+    title_mode_ = TitleMode::kXterm;
+  } else if (tigetflag("hs") > 0 && capability("tsl") && capability("fsl")) {
+    title_mode_ = TitleMode::kStatusLine;
+  }
+}
+
+void Terminal::set_title(std::string_view utf8) {
+  if (title_mode_ == TitleMode::kNone) return;
+  std::string text = safe_title(utf8);
+  if (title_set_ && text == title_) return;
+  std::string out;
+  if (title_mode_ == TitleMode::kXterm) {
+    if (!title_set_) out += "\033[22;0t";  // the title before on the terminal's stack
+    out += "\033]2;" + text + "\007";
+  } else {
+    // Written as they are: tputs would take "$<" in the text for padding.
+    out += capability("tsl");
+    out += text;
+    out += capability("fsl");
+  }
+  write_out(out);
+  title_ = std::move(text);
+  title_set_ = true;
 }
 
 Terminal::~Terminal() {
   curs_set(1);
   endwin();
+  if (title_set_) {
+    if (title_mode_ == TitleMode::kXterm) {
+      write_out("\033[23;0t");
+    } else if (const char* dsl = capability("dsl")) {
+      write_out(dsl);
+    }
+  }
   forget_termios(crash_slot_);
   if (SCREEN* screen = set_term(nullptr)) delscreen(screen);
 }
@@ -259,7 +331,7 @@ void Terminal::redraw_all() {
   draw_status(true);
 }
 
-void Terminal::show_status(std::function<std::string()> text) {
+void Terminal::show_status(std::function<std::string(int columns)> text) {
   status_text_ = std::move(text);
   status_stale_ = true;
 }
@@ -278,7 +350,7 @@ void Terminal::draw_status(bool erased) {
   if (!status_room()) return;
   if (status_stale_) {
     status_stale_ = false;
-    std::string text = status_text_();
+    std::string text = status_text_(COLS);
     if (text == status_ && !erased) return;
     status_ = std::move(text);
   } else if (!erased) {

@@ -23,9 +23,7 @@ constexpr std::int16_t kCreditModes = 5;
 // line belongs to KAV from now on. No answer is awaited here; it comes as
 // a character event for the decoder.
 void send_record() {
-  serial::tx = 1;
-  serial::rx = 0;
-  serial::protokoll = kProtokoll;
+  serial::own_record(kProtokoll);
   send_checked();
 }
 

@@ -1,13 +1,32 @@
 #include "lines/capture_line.h"
 
-#include <chrono>
+#include "platform/steady/steady.h"
 
 namespace lines {
 
-std::int64_t CaptureLine::steady_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+namespace {
+
+// "9600 baud 8N2", after the wiring where there is one.
+std::string describe(const std::string& wiring, const platform::LineFormat& f) {
+  std::string text = wiring.empty() ? "" : wiring + ", ";
+  text += std::to_string(f.rate()) + " baud " + std::to_string(f.data_bits) + f.parity +
+          std::to_string(f.stop_bits);
+  return text;
+}
+
+}  // namespace
+
+CaptureLine::CaptureLine(std::unique_ptr<platform::LineBackend> inner,
+                         std::shared_ptr<capture::Capture> capture, std::string label, Clock now,
+                         std::string wiring)
+    : platform::LineWrapper(std::move(inner)),
+      capture_(std::move(capture)),
+      label_(std::move(label)),
+      now_(std::move(now)),
+      wiring_(std::move(wiring)) {
+  // Bytes can pass before the station sets the port up.
+  capture_->describe(label_,
+                     (wiring_.empty() ? "" : wiring_ + ", ") + "rate and format not set yet");
 }
 
 bool CaptureLine::receive(std::uint8_t& byte) {
@@ -21,11 +40,15 @@ void CaptureLine::transmit(std::uint8_t byte) {
   platform::LineWrapper::transmit(byte);
 }
 
+void CaptureLine::configure(const platform::LineFormat& format) {
+  capture_->describe(label_, describe(wiring_, format));
+  platform::LineWrapper::configure(format);
+}
+
 int CaptureLine::service() {
   const int line = platform::LineWrapper::service();
   const int file = capture_->idle(now_());
-  if (line < 0) return file;
-  return file < 0 || line < file ? line : file;
+  return steady::sooner(line, file);
 }
 
 }  // namespace lines

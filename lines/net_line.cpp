@@ -11,8 +11,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 namespace {
@@ -33,6 +35,14 @@ constexpr int kConnectPollMs = 10;
 constexpr int kMaxConnectPollMs = 250;
 constexpr int kSendRetryMs = 10;
 constexpr std::size_t kMaxOut = 8192;
+// What the protocol itself sends (answers, settings) may go beyond the data's
+// limit by this much; a server that lets more wait is not reading at all.
+constexpr std::size_t kMaxOutProtocol = kMaxOut + 4096;
+// Far more than any negotiation or notice takes: a server that sends more
+// bytes without data than this per window is read at that pace, as data is
+// read at the line's.
+constexpr auto kCommandWindow = 250ms;
+constexpr std::size_t kCommandBudget = 4096;
 
 std::string lower_first(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
@@ -40,12 +50,35 @@ std::string lower_first(std::string text) {
 }
 
 int ms_until(std::chrono::steady_clock::time_point t) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<long long>(left.count(), 0));
+  return static_cast<int>(steady::ms_until(t));
 }
 
 }  // namespace
+
+bool NetLine::split_address(std::string_view text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, colon);
+  const std::string_view p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.empty() || p.empty() || p.size() > 5) return false;
+  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const long number = std::stol(std::string(p));
+  if (number < 1 || number > 65535) return false;
+  host = h;
+  port = p;
+  return true;
+}
+
+std::unique_ptr<NetLine> NetLine::open(Protocol protocol, std::string_view address,
+                                       std::string& error) {
+  std::string host, port;
+  if (!split_address(address, host, port)) {
+    error = "needs HOST:PORT";
+    return nullptr;
+  }
+  return open(protocol, host, port, error);
+}
 
 std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& host,
                                        const std::string& port, std::string& error) {
@@ -105,13 +138,14 @@ std::unique_ptr<NetLine> NetLine::open(Protocol protocol, const std::string& hos
   }
   if (protocol == Protocol::ComPort) {
     const auto until = Clock::now() + kNegotiationWait;
-    while (line->state_ == State::Up && !line->telnet_.settled() &&
+    while (line->state_ == State::Up && !line->telnet_.settled() && !line->resting_ &&
            line->queued() < line->in_.size() && Clock::now() < until) {
       pollfd p{line->fd_, POLLIN, 0};
       if (::poll(&p, 1, std::max(ms_until(until), 1)) > 0) line->read_more();
     }
     if (line->state_ != State::Up) {
-      error = "the server closed the connection";
+      error =
+          line->why_ == std::string_view("lost") ? "the server closed the connection" : line->why_;
       return nullptr;
     }
   }
@@ -172,10 +206,13 @@ void NetLine::check_connect() {
 }
 
 void NetLine::up() {
-  if (ever_up_) platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "back");
+  if (ever_up_) platform::events::report_line(port(), name_, platform::events::LineState::kBack);
   ever_up_ = true;
   state_ = State::Up;
   out_.clear();
+  out_sent_ = 0;
+  resting_ = false;
+  commands_in_window_ = 0;
   if (protocol_ == Protocol::ComPort) {
     telnet_.start(out_);
     // Kept until the server agrees, then sent.
@@ -185,9 +222,14 @@ void NetLine::up() {
   send_out();
 }
 
-void NetLine::lost() {
+void NetLine::lost(const char* why) {
   if (state_ == State::Up) {
-    platform::events::report(platform::events::Kind::kLine, port(), name_, 0, "lost");
+    why_ = why;
+    const bool dropped = why != std::string_view("lost");
+    platform::events::report_line(
+        port(), name_,
+        dropped ? platform::events::LineState::kDropped : platform::events::LineState::kLost,
+        dropped ? why : std::string_view());
   } else {
     ++next_address_;  // connecting failed: the next address next time
   }
@@ -195,6 +237,7 @@ void NetLine::lost() {
   fd_ = -1;
   state_ = State::Down;
   out_.clear();
+  out_sent_ = 0;
   next_try_ = Clock::now() + kRetryInterval;
 }
 
@@ -206,7 +249,7 @@ void NetLine::fill() {
 }
 
 void NetLine::top_up() {
-  if (state_ != State::Up || queued() >= in_.size() / 2) return;
+  if (state_ != State::Up || resting_ || queued() >= in_.size() / 2) return;
   read_more();
 }
 
@@ -232,12 +275,35 @@ void NetLine::read_more() {
     return;
   }
   std::uint8_t* at = in_.data() + len_;
-  len_ += telnet_.receive(at, got, at, out_);
-  if (!out_.empty()) send_out();
+  const std::size_t data = telnet_.receive(at, got, at, out_);
+  len_ += data;
+  note_commands(got - data);
+  if (telnet_.broken()) {
+    lost("dropped: a subnegotiation without end");
+    return;
+  }
+  check_out();
+}
+
+void NetLine::note_commands(std::size_t bytes) {
+  const auto now = Clock::now();
+  if (now >= window_end_) {
+    window_end_ = now + kCommandWindow;
+    commands_in_window_ = 0;
+  }
+  commands_in_window_ += bytes;
+  if (commands_in_window_ > kCommandBudget) resting_ = true;
+}
+
+void NetLine::check_out() {
+  if (state_ != State::Up || waiting_out() == 0) return;
+  send_out();
+  if (state_ == State::Up && waiting_out() > kMaxOutProtocol)
+    lost("dropped: the server reads no answers");
 }
 
 void NetLine::transmit(std::uint8_t byte) {
-  if (state_ != State::Up || out_.size() + 2 > kMaxOut) {
+  if (state_ != State::Up || waiting_out() + 2 > kMaxOut) {
     ++dropped_;
     return;
   }
@@ -249,15 +315,14 @@ void NetLine::transmit(std::uint8_t byte) {
 }
 
 void NetLine::flush() {
-  if (state_ == State::Up && !out_.empty()) send_out();
+  if (state_ == State::Up && waiting_out() != 0) send_out();
 }
 
 void NetLine::send_out() {
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::send(fd_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
+  while (out_sent_ < out_.size()) {
+    const ssize_t n = ::send(fd_, out_.data() + out_sent_, out_.size() - out_sent_, MSG_NOSIGNAL);
     if (n > 0) {
-      done += static_cast<std::size_t>(n);
+      out_sent_ += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -265,14 +330,22 @@ void NetLine::send_out() {
     lost();
     return;
   }
-  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(done));
+  // What was sent leaves the front only now and then, so that a slow server
+  // does not cost a move of everything behind it per write.
+  if (out_sent_ == out_.size()) {
+    out_.clear();
+    out_sent_ = 0;
+  } else if (out_sent_ >= kMaxOut) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_sent_));
+    out_sent_ = 0;
+  }
 }
 
 void NetLine::configure(const platform::LineFormat& format) {
   format_ = format;
   if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
   telnet_.set_format(format_, out_);
-  send_out();
+  check_out();
 }
 
 void NetLine::modem(bool dtr, bool rts) {
@@ -280,14 +353,18 @@ void NetLine::modem(bool dtr, bool rts) {
   rts_ = rts;
   if (protocol_ != Protocol::ComPort || state_ != State::Up) return;
   telnet_.set_modem(dtr_, rts_, out_);
-  send_out();
+  check_out();
 }
 
 int NetLine::service() {
   if (state_ == State::Up) {
-    if (out_.empty()) return -1;
+    int rest = -1;
+    if (resting_ && Clock::now() >= window_end_) resting_ = false;
+    if (resting_) rest = std::max(ms_until(window_end_), 1);
+    if (waiting_out() == 0) return rest;
     send_out();
-    return state_ == State::Up && !out_.empty() ? kSendRetryMs : service();
+    if (state_ != State::Up || waiting_out() == 0) return service();
+    return rest < 0 ? kSendRetryMs : std::min(rest, kSendRetryMs);
   }
   if (state_ == State::Connecting) {
     check_connect();

@@ -20,7 +20,10 @@
 #include "capture/file_writer.h"
 #include "host/signals.h"
 #include "lines/pty.h"
+#include "paths/sim_families.h"
+#include "paths/uucp_lock.h"
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace lines {
 namespace {
@@ -47,9 +50,7 @@ std::string read_until_closed(int fd, int limit_ms) {
   std::string got;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
+    const std::int64_t left = steady::ms_until(until);
     if (left <= 0 || host::termination_signal()) return got;
     pollfd p[2] = {{fd, POLLIN, 0}, {host::signal_wake_fd(), POLLIN, 0}};
     const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
@@ -146,6 +147,33 @@ std::unique_ptr<SimLog> SimLog::open(const std::string& path, std::string& error
 
 SimLog::~SimLog() { ::close(fd_); }
 
+std::vector<std::string> SimLine::words_of(std::string_view value) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (value[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = std::min(value.find(' ', i), value.size());
+    words.emplace_back(value.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+bool SimLine::names_family(std::string_view value) {
+  const auto words = words_of(value);
+  return !words.empty() && paths::is_sim_family(words[0]);
+}
+
+std::unique_ptr<SimLine> SimLine::open(std::string_view value, const std::string& log,
+                                       std::string& error) {
+  const std::string program = find_simulator(error);
+  if (program.empty()) return nullptr;
+  return open(program, words_of(value), log, error);
+}
+
 std::unique_ptr<SimLine> SimLine::open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error) {
@@ -213,9 +241,11 @@ std::unique_ptr<SimLine> SimLine::open(const std::string& program,
   status_write.fd = -1;
 
   const std::string said = read_until_closed(status_read.fd, kStartLimit);
-  if (said == "ok")
+  if (said == "ok") {
+    std::string lock_file = paths::uucp_lock_file(pty->slave_name());
     return std::make_unique<SimLine>(Key{}, std::move(pty), pid,
-                                     args.empty() ? "" : "sim:" + args[0]);
+                                     args.empty() ? "" : "sim:" + args[0], std::move(lock_file));
+  }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   if (said.size() == 1 + sizeof(int) && said[0] == kExecFailed) {
@@ -243,13 +273,16 @@ SimLine::~SimLine() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  reaped();
 }
+
+void SimLine::reaped() { paths::clear_uucp_lock(lock_file_, child_); }
 
 int SimLine::service() {
   if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) == child_) {
+    reaped();
     child_ = -1;
-    platform::events::report(platform::events::Kind::kLine, port(), family_, 0,
-                             "simulated device ended");
+    platform::events::report_line(port(), family_, platform::events::LineState::kSimulatorEnded);
   }
   return platform::LineWrapper::service();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/line_wrapper.h"
@@ -61,8 +62,20 @@ class SimLine : public platform::LineWrapper {
   static std::unique_ptr<SimLine> open(const std::string& program,
                                        const std::vector<std::string>& args, const std::string& log,
                                        std::string& error);
-  SimLine(Key, std::unique_ptr<platform::LineBackend> pty, pid_t child, std::string family)
-      : platform::LineWrapper(std::move(pty)), child_(child), family_(std::move(family)) {}
+  // The same for a port's value: the family and the simulator's options,
+  // separated by blanks, started from this station's simulator.
+  static std::unique_ptr<SimLine> open(std::string_view value, const std::string& log,
+                                       std::string& error);
+  // The words of such a value: the family, then the simulator's options.
+  static std::vector<std::string> words_of(std::string_view value);
+  // The value begins with a family the simulator knows.
+  static bool names_family(std::string_view value);
+  SimLine(Key, std::unique_ptr<platform::LineBackend> pty, pid_t child, std::string family,
+          std::string lock_file)
+      : platform::LineWrapper(std::move(pty)),
+        child_(child),
+        family_(std::move(family)),
+        lock_file_(std::move(lock_file)) {}
   ~SimLine() override;  // ends the child and waits for it
   SimLine(const SimLine&) = delete;
   SimLine& operator=(const SimLine&) = delete;
@@ -73,8 +86,11 @@ class SimLine : public platform::LineWrapper {
   pid_t child() const { return child_; }
 
  private:
+  void reaped();  // the child's lock file goes with it
+
   pid_t child_;
   std::string family_;
+  std::string lock_file_;  // the one the child takes for the slave
 };
 
 }  // namespace lines

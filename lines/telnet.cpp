@@ -54,10 +54,12 @@ void ComPortClient::start(Bytes& out) {
   him_[kBinarySlot] = him_[kSgaSlot] = Q::WantYes;
   him_[kComPortSlot] = Q::No;
   refused_ = false;
+  broken_ = false;
   in_ = In::Data;
-  sub_len_ = 0;
+  sub_len_ = sub_total_ = 0;
   sent_ = false;
   acks_ = {};
+  modem_state_ = -1;
   put_verb(kWill, kComPort, out);
   put_verb(kWill, kBinary, out);
   put_verb(kDo, kBinary, out);
@@ -68,7 +70,7 @@ void ComPortClient::start(Bytes& out) {
 std::size_t ComPortClient::receive(const std::uint8_t* in, std::size_t n, std::uint8_t* data,
                                    Bytes& out) {
   std::size_t d = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && !broken_; ++i) {
     const std::uint8_t b = in[i];
     switch (in_) {
       case In::Data:
@@ -86,8 +88,7 @@ std::size_t ComPortClient::receive(const std::uint8_t* in, std::size_t n, std::u
           verb_ = b;
           in_ = In::Verb;
         } else if (b == kSb) {
-          sub_len_ = 0;
-          sub_cut_ = false;
+          sub_len_ = sub_total_ = 0;
           in_ = In::Sub;
         }
         // Any other command (no-op, data mark, go-ahead, ...) means nothing
@@ -105,17 +106,15 @@ std::size_t ComPortClient::receive(const std::uint8_t* in, std::size_t n, std::u
         }
         if (in_ == In::SubIac && b == kSe) {
           in_ = In::Data;
-          if (!sub_cut_) subnegotiation();
+          if (sub_total_ == sub_len_) subnegotiation();
           break;
         }
         // IAC IAC inside is one 255; IAC and anything else is taken as data
         // of the subnegotiation rather than lose the stream's place.
         in_ = In::Sub;
-        if (sub_len_ < sizeof sub_) {
-          sub_[sub_len_++] = b;
-        } else {
-          sub_cut_ = true;
-        }
+        if (sub_len_ < sizeof sub_) sub_[sub_len_++] = b;
+        // Without an end in sight the stream's place is lost for good.
+        if (++sub_total_ > kMaxSubnegotiation) broken_ = true;
         break;
     }
   }
@@ -205,8 +204,11 @@ void ComPortClient::subnegotiation() {
     case kServerOffset + kSetControl:
       if (n >= 1) acks_.control = v[0];
       break;
+    case kServerOffset + kNotifyModemState:
+      if (n >= 1) modem_state_ = v[0];
+      break;
     default:
-      // Line and modem state notices, signatures: nothing the station shows.
+      // Line state notices, signatures: nothing the station shows.
       break;
   }
 }
@@ -237,6 +239,7 @@ void ComPortClient::send_settings(Bytes& out) {
   send_control(kNoFlowControl, out);
   send_control(dtr_ ? kDtrOn : kDtrOff, out);
   send_control(rts_ ? kRtsOn : kRtsOff, out);
+  put_command(kSetModemStateMask, &kModemStateMask, 1, out);
   sent_dtr_ = dtr_;
   sent_rts_ = rts_;
   sent_ = true;

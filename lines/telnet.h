@@ -17,13 +17,20 @@ inline constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
 // COM-PORT-CONTROL commands from the client; the server answers each with
 // the same code plus 100.
 inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4,
-                              kSetControl = 5;
+                              kSetControl = 5, kNotifyModemState = 7, kSetModemStateMask = 11;
+// The modem state changes the server is asked to tell: every line and every
+// delta, in the bits of an 8250's modem status register.
+inline constexpr std::uint8_t kModemStateMask = 0xFF;
 inline constexpr std::uint8_t kServerOffset = 100;
 // SET-CONTROL values.
 inline constexpr std::uint8_t kNoFlowControl = 1, kDtrOn = 8, kDtrOff = 9, kRtsOn = 11,
                               kRtsOff = 12;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Longer than any subnegotiation the client reads, a signature text
+// included: a server that sends one does not speak the protocol.
+inline constexpr std::size_t kMaxSubnegotiation = 256;
 
 // A data byte on the wire: IAC doubled.
 void put_data(std::uint8_t byte, Bytes& out);
@@ -45,6 +52,8 @@ class ComPortClient {
   // Bytes from the server: data bytes go to `data` (room for `n` at least;
   // it may be `in` itself, the data never runs ahead of the input), the
   // answers the negotiation needs to `out`. Returns the number of data bytes.
+  // Once broken(), the rest of the input and everything after it is left
+  // undecoded.
   std::size_t receive(const std::uint8_t* in, std::size_t n, std::uint8_t* data, Bytes& out);
 
   // The settings wanted on the server's port. They are sent once the
@@ -59,6 +68,12 @@ class ComPortClient {
   // The server has answered the offer either way.
   bool settled() const { return agreed() || refused_; }
   const Acks& acks() const { return acks_; }
+  // The modem state the server last told (the status register's bits), or
+  // -1 before it has told one on this connection.
+  int modem_state() const { return modem_state_; }
+  // The server sent a subnegotiation longer than kMaxSubnegotiation; the
+  // stream cannot be followed any further on this connection.
+  bool broken() const { return broken_; }
 
  private:
   enum class Q : std::uint8_t { No, WantYes, Yes };
@@ -76,13 +91,14 @@ class ComPortClient {
   Q us_[3] = {};
   Q him_[3] = {};  // only binary and go-ahead are asked of the server
   bool refused_ = false;
+  bool broken_ = false;
   In in_ = In::Data;
   std::uint8_t verb_ = 0;
   // A subnegotiation as far as it is kept; longer ones (a signature text)
   // are cut, only their first bytes matter.
   std::uint8_t sub_[16] = {};
   std::size_t sub_len_ = 0;
-  bool sub_cut_ = false;
+  std::size_t sub_total_ = 0;
 
   platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
@@ -91,6 +107,7 @@ class ComPortClient {
   platform::LineFormat sent_format_{};
   bool sent_dtr_ = false, sent_rts_ = false;
   Acks acks_{};
+  int modem_state_ = -1;
 };
 
 }  // namespace lines::telnet

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "host/signals.h"
 #include "paths/open_checks.h"
 #include "paths/serial_ports.h"
+#include "paths/uucp_lock.h"
 #include "platform/events.h"
 
 namespace lines {
@@ -58,11 +60,27 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
 
 TtyLine::~TtyLine() { close_device(); }
 
+// "port busy", and who has the device where that can be seen.
+std::string TtyLine::busy() const {
+  struct stat st {};
+  std::string name;
+  const pid_t pid =
+      ::stat(path_.c_str(), &st) == 0 ? paths::device_holder(st.st_rdev, &name) : pid_t{0};
+  if (pid == 0) return "port busy";
+  return "port busy: in use by process " + std::to_string(pid) + " (" + name + ")";
+}
+
 bool TtyLine::open_device(std::string& error, bool reopen) {
+  // The pty a link made for a program that has gone now leads to is
+  // another program's, whatever it holds.
+  if (reopen && paths::stale_pty_link(path_)) {
+    error = "leads to a pseudo-terminal newer than the link; not taken";
+    return false;
+  }
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    error = err == EBUSY ? std::string("port busy") : reason(err);
+    error = err == EBUSY ? busy() : reason(err);
     if (!reopen) error += paths::open_advice(path_, err);
     return false;
   }
@@ -70,26 +88,15 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   // reopen follows the path to whatever it names now, so that must still be
   // a serial port or a pseudo-terminal nobody uses as a terminal.
   error = paths::refuse_terminal(fd);
-  if (error.empty() && reopen) {
-    // A pty slave that another program holds is its line now, even when
-    // it is nobody's terminal.
-    const paths::DeviceKind kind = paths::device_kind(fd);
-    struct stat st {};
-    std::string name;
-    pid_t holder = 0;
-    if (kind == paths::DeviceKind::Other) {
-      error = "is no longer a serial device";
-    } else if (kind == paths::DeviceKind::PseudoTerminal && ::fstat(fd, &st) == 0 &&
-               (holder = paths::slave_holder(st.st_rdev, &name)) != 0) {
-      error = "is held open by process " + std::to_string(holder) + " (" + name + "); not taken";
-    }
+  if (error.empty() && reopen && paths::device_kind(fd) == paths::DeviceKind::Other) {
+    error = "is no longer a serial device";
   }
   if (!error.empty()) {
     ::close(fd);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? std::string("port busy") : reason(errno);
+    error = errno == EWOULDBLOCK ? busy() : reason(errno);
     ::close(fd);
     return false;
   }
@@ -99,6 +106,20 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
     ::close(fd);
     return false;
   }
+  // Beside our own lock, the one other serial programs look for; and a
+  // device another program has open is its line, even when it is nobody's
+  // terminal.
+  const std::string lock_file = paths::uucp_lock_file(path_);
+  error = paths::take_uucp_lock(lock_file);
+  if (error.empty()) {
+    error = paths::refuse_held(fd);
+    if (!error.empty()) paths::release_uucp_lock(lock_file);
+  }
+  if (!error.empty()) {
+    ::close(fd);
+    return false;
+  }
+  lock_file_ = lock_file;
   // Keeps other programs out (root is let through by the kernel).
   ::ioctl(fd, TIOCEXCL);
   fd_ = fd;
@@ -107,17 +128,54 @@ bool TtyLine::open_device(std::string& error, bool reopen) {
   stuck_ = false;
   apply_format();
   apply_modem();
+  read_status();
+  if (status_ >= 0) watch_status();
   return true;
+}
+
+void TtyLine::read_status() {
+  int bits = 0;
+  if (fd_ < 0 || ::ioctl(fd_, TIOCMGET, &bits) != 0) {
+    status_ = -1;
+    return;
+  }
+  status_ = ((bits & TIOCM_CTS) ? platform::kLineCts : 0) |
+            ((bits & TIOCM_DSR) ? platform::kLineDsr : 0) |
+            ((bits & TIOCM_CD) ? platform::kLineDcd : 0) |
+            ((bits & TIOCM_RNG) ? platform::kLineRi : 0);
+}
+
+// A change of the status lines then ends a wait as bytes do; without the
+// watcher they are read at the open only.
+void TtyLine::watch_status() {
+  if (!watch_.start(fd_)) return;
+  both_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event device{}, watcher{};
+  device.events = watcher.events = EPOLLIN;
+  device.data.fd = fd_;
+  watcher.data.fd = watch_.fd();
+  if (both_fd_ < 0 || ::epoll_ctl(both_fd_, EPOLL_CTL_ADD, fd_, &device) != 0 ||
+      ::epoll_ctl(both_fd_, EPOLL_CTL_ADD, watch_.fd(), &watcher) != 0) {
+    if (both_fd_ >= 0) ::close(both_fd_);
+    both_fd_ = -1;
+    watch_.stop();
+  }
 }
 
 void TtyLine::close_device() {
   if (fd_ < 0) return;
+  watch_.stop();
+  if (both_fd_ >= 0) ::close(both_fd_);
+  both_fd_ = -1;
+  status_ = -1;
   host::forget_termios(crash_slot_);
   crash_slot_ = -1;
   ::tcsetattr(fd_, TCSANOW, &original_);
   ::ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the lock
   fd_ = -1;
+  paths::release_uucp_lock(lock_file_);
+  lock_file_.clear();
 }
 
 std::uint32_t detail::set_line_format(termios& t, const platform::LineFormat& format) {
@@ -201,7 +259,9 @@ bool TtyLine::set_break(bool on) {
 }
 
 void TtyLine::fill() {
-  if (fd_ >= 0) read_result(queue_.fill(fd_));
+  if (fd_ < 0) return;
+  if (watch_.take()) read_status();
+  read_result(queue_.fill(fd_));
 }
 
 void TtyLine::top_up() {
@@ -218,7 +278,7 @@ void TtyLine::read_result(LineQueue::Read r) {
 void TtyLine::lose() {
   close_device();
   next_try_ = std::chrono::steady_clock::now() + kRetryInterval;
-  platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "lost");
+  platform::events::report_line(port(), path_, platform::events::LineState::kLost);
 }
 
 int TtyLine::stuck_wait_ms() const {
@@ -267,7 +327,7 @@ int TtyLine::service() {
   if (now >= next_try_) {
     std::string ignored;
     if (open_device(ignored, true)) {
-      platform::events::report(platform::events::Kind::kLine, port(), path_, 0, "back");
+      platform::events::report_line(port(), path_, platform::events::LineState::kBack);
       return -1;
     }
     next_try_ = now + kRetryInterval;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lines/line_queue.h"
+#include "lines/modem_watch.h"
 #include "platform/machine.h"
 
 namespace lines {
@@ -21,15 +22,18 @@ class TtyLine : public platform::LineBackend {
 
  public:
   // Null with `error` set (strerror text, "port busy" when another program
-  // holds the device, or why it is a terminal in use) if the device cannot
-  // be opened or must not be.
+  // holds the device's lock, naming it where it can; why it is another
+  // process's, or a terminal in use) if the device cannot be opened or must
+  // not be.
   static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
   TtyLine(Key, std::string path) : path_(std::move(path)) {}  // through open() only
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
 
-  int wait_fd() const override { return fd_; }
+  // The device, or while its status lines are watched one descriptor for
+  // both.
+  int wait_fd() const override { return both_fd_ >= 0 ? both_fd_ : fd_; }
   void fill() override;
   void top_up() override;
   std::size_t queued() const override { return queue_.size(); }
@@ -39,6 +43,9 @@ class TtyLine : public platform::LineBackend {
   void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;
   bool set_break(bool on) override;
+  // CTS, DSR, DCD and RI as last read: at the open and at each change the
+  // watcher saw; none where the device does not tell them.
+  int modem_status() const override { return status_; }
   // While the device is away: tries to reopen it about once a second, if
   // the path still names a serial device or a free pseudo-terminal.
   int service() override;
@@ -50,20 +57,27 @@ class TtyLine : public platform::LineBackend {
 
  private:
   bool open_device(std::string& error, bool reopen);
+  std::string busy() const;
   void close_device();
   void lose();                          // the device went away: closed, tried again later
   void read_result(LineQueue::Read r);  // a hang-up closes the device
   void apply_format();
   void apply_modem();
+  void read_status();
+  void watch_status();
   int stuck_wait_ms() const;
 
   std::string path_;
+  std::string lock_file_;  // the shared lock file while the device is open
   int fd_ = -1;
   termios original_{};
   int crash_slot_ = -1;
   platform::LineFormat format_{};
   bool dtr_ = false, rts_ = false;
   bool stuck_ = false;
+  int status_ = -1;
+  ModemWatch watch_;
+  int both_fd_ = -1;  // epoll over the device and the watcher's descriptor
   std::uint64_t dropped_ = 0;
   std::chrono::steady_clock::time_point next_try_{};
   LineQueue queue_;

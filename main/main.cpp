@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +18,7 @@
 
 #include "capture/capture.h"
 #include "capture/file_writer.h"
+#include "decode/decode.h"
 #include "host/clock.h"
 #include "host/idle.h"
 #include "host/signals.h"
@@ -27,11 +27,16 @@
 #include "lines/replay_line.h"
 #include "lines/sim_line.h"
 #include "main/options.h"
+#include "paths/echoed.h"
 #include "paths/serial_ports.h"
 #include "plan/session.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
+#include "record/capture_notes.h"
 #include "record/journal.h"
 #include "record/status.h"
+#include "record/status_pace.h"
+#include "serial/link.h"
 #include "version.h"
 
 #if defined(__has_feature)
@@ -65,90 +70,46 @@ struct Wiring {
   }
 };
 
-// The host's idle wait, with what the entry looks after at every wait: the
-// journal handed to its file (what the file does not take yet is tried
-// again a little later), the status row brought up to date, and a headless
-// run over captures played back ended a second after they are through.
+// The host's idle wait, with what is looked after at every wait: the
+// journal's file, the end of a headless run over captures played back, and
+// the status row. Each says how soon it wants the wait to end.
 class HostWait : public platform::Idler {
  public:
-  // `keys_driven`: something makes the station's requests (a plan), so a
-  // capture waiting for them is not through yet.
-  HostWait(platform::Idler& inner, capture::FileWriter* journal,
-           std::vector<const lines::ReplayLine*> replays, bool keys_driven)
-      : inner_(inner), journal_(journal), replays_(std::move(replays)), keys_driven_(keys_driven) {}
+  HostWait(platform::Idler& inner, record::Journal* journal, lines::ReplaysThrough replays)
+      : inner_(inner), journal_(journal), replays_(std::move(replays)) {}
 
   void show_status(const record::StatusRow* status, host::Terminal* terminal) {
     status_ = status;
     terminal_ = terminal;
-    terminal->show_status([status] { return status->text(); });
+    terminal->show_status(
+        [status](int columns) { return status->text(static_cast<std::size_t>(columns)); });
   }
 
   void idle(std::int64_t timeout_ns, platform::WaitSet& set) override {
-    if (journal_ && !journal_->flush()) limit(timeout_ns, journal_->retry_ms());
-    if (!replays_.empty()) end_after_replay(timeout_ns);
-    if (status_ && status_->generation() != status_shown_) update_status(timeout_ns);
-    inner_.idle(timeout_ns, set);
+    const std::int64_t now = steady::now_ms();
+    std::int64_t ms = journal_ ? journal_->at_wait() : -1;
+    const std::int64_t end = replays_.at_wait(now);
+    if (end == 0) platform::request_shutdown();
+    ms = steady::sooner(ms, end);
+    // The title, where the terminal has one, is paced as a drawn row.
+    if (status_ && status_pace_.tell(status_->generation(),
+                                     terminal_->status_room() || terminal_->has_title(), now, ms)) {
+      terminal_->status_changed();
+      terminal_->set_title(status_->title());
+    }
+    inner_.idle(steady::sooner(timeout_ns, ms * 1'000'000), set);  // negative: no limit
   }
   void pass(std::int64_t timeout_ns, platform::WaitSet& set) override {
     inner_.pass(timeout_ns, set);
   }
 
  private:
-  static constexpr std::int64_t kEndAfterMs = 1000;
-  // Drawn, the row changes at most as often as the screen's frames.
-  static constexpr std::int64_t kStatusEveryMs = 16;
-
-  static void limit(std::int64_t& timeout_ns, std::int64_t ms) {
-    const std::int64_t ns = std::max<std::int64_t>(ms, 0) * 1'000'000;
-    if (timeout_ns < 0 || timeout_ns > ns) timeout_ns = ns;
-  }
-
-  // Hidden, the row only learns that its text is out of date (the terminal
-  // makes it once there is room). Drawn, a change that comes sooner than a
-  // frame after the last waits for it, and the wait ends in time to draw it.
-  void update_status(std::int64_t& timeout_ns) {
-    if (terminal_->status_room()) {
-      const std::int64_t now = lines::ReplayLine::steady_ms();
-      if (now < status_due_) {
-        limit(timeout_ns, status_due_ - now);
-        return;
-      }
-      status_due_ = now + kStatusEveryMs;
-    }
-    status_shown_ = status_->generation();
-    terminal_->status_changed();
-  }
-
-  // Nothing drives the keys: a capture whose next run answers a request
-  // the station has not made is as good as through.
-  void end_after_replay(std::int64_t& timeout_ns) {
-    const bool through = std::all_of(replays_.begin(), replays_.end(), [this](const auto* r) {
-      return r->finished() || (!keys_driven_ && r->waiting_for_station());
-    });
-    if (!through) {
-      through_since_ = -1;
-      return;
-    }
-    const std::int64_t now = lines::ReplayLine::steady_ms();
-    if (through_since_ < 0) through_since_ = now;
-    const std::int64_t left = through_since_ + kEndAfterMs - now;
-    if (left <= 0) {
-      platform::request_shutdown();
-      limit(timeout_ns, 0);
-    } else {
-      limit(timeout_ns, left);
-    }
-  }
-
   platform::Idler& inner_;
-  capture::FileWriter* journal_;
-  std::vector<const lines::ReplayLine*> replays_;
-  bool keys_driven_;
-  std::int64_t through_since_ = -1;
+  record::Journal* journal_;
+  lines::ReplaysThrough replays_;
   const record::StatusRow* status_ = nullptr;
   host::Terminal* terminal_ = nullptr;
-  std::uint64_t status_shown_ = 0;
-  std::int64_t status_due_ = 0;  // steady ms
+  record::StatusPace status_pace_;
 };
 
 }  // namespace
@@ -157,7 +118,8 @@ int main(int argc, char** argv) {
   cli::Options options;
   std::string error;
   if (!cli::parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: %s\nTry 'pruefplatz --help'.\n",
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (options.help) {
@@ -168,14 +130,26 @@ int main(int argc, char** argv) {
     std::puts("pruefplatz " PRUEFPLATZ_VERSION);
     return 0;
   }
+  if (!options.decode.empty()) {
+    decode::Request request{options.decode, options.family, options.journal_format,
+                            PRUEFPLATZ_VERSION};
+    if (!decode::decode(request, stdout, error)) {
+      std::fprintf(stderr, "pruefplatz: --decode %s: %s\n", options.decode.c_str(), error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (options.list_ports) {
     const std::string ports = paths::ports_text(paths::serial_ports());
-    std::fputs(ports.empty() ? "no serial devices\n" : ports.c_str(), stdout);
+    std::fputs(ports.empty() ? "no serial devices\n" : paths::escaped_lines(ports).c_str(), stdout);
     return 0;
   }
 
   // Before anything is taken, so that a stop signal from here on still
   // gives everything back.
+  // The menu field holds 16 bits: 115200 is there as 65535, which gives
+  // the same divisor.
+  serial::start_baud = static_cast<std::int16_t>(std::min<std::uint32_t>(options.baud, 0xFFFF));
   host::install_signal_handlers();
   platform::reset_machine();
   Wiring wiring;
@@ -184,21 +158,22 @@ int main(int argc, char** argv) {
   plan::Session plan;
   const bool planned = !options.plan.empty();
   if (planned && !plan.load(options.plan, options.report, error)) {
-    std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
     return 2;
   }
 
   // One log for all simulated devices, begun afresh.
   std::unique_ptr<lines::SimLog> sim_log;
   if (!options.sim_log.empty() && !(sim_log = lines::SimLog::open(options.sim_log, error))) {
-    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz: --sim-log %s\n", paths::escaped_lines(error).c_str());
     return 1;
   }
   std::shared_ptr<capture::Capture> capture;
   if (!options.capture.empty()) {
-    capture = capture::Capture::open(options.capture, lines::CaptureLine::steady_ms(), error);
+    capture = capture::Capture::open(options.capture, steady::now_ms(), error,
+                                     options.capture_format, "pruefplatz " PRUEFPLATZ_VERSION);
     if (!capture) {
-      std::fprintf(stderr, "pruefplatz: --capture %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --capture %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
@@ -207,34 +182,39 @@ int main(int argc, char** argv) {
   if (!options.journal.empty()) {
     journal_file = capture::FileWriter::open(options.journal, "journal", error);
     if (!journal_file) {
-      std::fprintf(stderr, "pruefplatz: --journal %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --journal %s\n", paths::escaped_lines(error).c_str());
       return 1;
     }
   }
 
   std::vector<const lines::ReplayLine*> replays;  // what ends a headless run
+  std::vector<std::pair<int, const lines::ReplayLine*>> replay_ports;
   // Every line first: a port that cannot be opened ends the program before
   // the screen is touched.
   for (int com = 1; com <= 4; ++com) {
     auto line =
         cli::open_line(com, options.com[static_cast<std::size_t>(com - 1)], error, options.sim_log);
     if (!line && !error.empty()) {
-      if (host::termination_signal()) return 0;  // asked to stop while it opened
-      std::fprintf(stderr, "pruefplatz: %s\n", error.c_str());
+      // Asked to stop while it opened: stopped, not passed.
+      if (const int sig = host::termination_signal()) return 128 + sig;
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
       return planned ? 2 : 1;
     }
     if (auto* replay = dynamic_cast<const lines::ReplayLine*>(line.get());
-        replay && options.headless)
+        replay && options.headless) {
       replays.push_back(replay);
+      replay_ports.emplace_back(com, replay);
+    }
     if (line && capture) {
-      line = std::make_unique<lines::CaptureLine>(std::move(line), capture,
-                                                  "COM" + std::to_string(com));
+      line = std::make_unique<lines::CaptureLine>(
+          std::move(line), capture, "COM" + std::to_string(com), steady::now_ms,
+          cli::spelled(options.com[static_cast<std::size_t>(com - 1)]));
     }
     if (planned) line = plan.wrap(com, std::move(line));
     platform::attach_line(com, std::move(line));
   }
 
-  if (host::termination_signal()) return 0;  // asked to stop while starting
+  if (const int sig = host::termination_signal()) return 128 + sig;  // asked to stop while starting
 
   // Begun before the screen opens, so that the first port change is in it.
   std::unique_ptr<record::Journal> journal;
@@ -244,18 +224,26 @@ int main(int argc, char** argv) {
     start.started = std::time(nullptr);
     for (int com = 1; com <= 4; ++com)
       start.ports.push_back({com, cli::spelled(options.com[static_cast<std::size_t>(com - 1)])});
-    record::Format format = record::Format::kText;
-    record::parse_format(options.journal_format, format);
-    journal_file->set_drop_note(
-        [format](std::uint64_t bytes) { return record::dropped_line(format, bytes); });
-    journal = std::make_unique<record::Journal>(
-        format, start, [f = journal_file.get()](std::string_view line) { f->write(line); },
-        lines::CaptureLine::steady_ms);
+    start.rate = options.baud;
+    journal = std::make_unique<record::Journal>(options.journal_format, start, *journal_file,
+                                                steady::now_ms);
+  }
+
+  // Each exchange's result on the packet that ends it.
+  std::unique_ptr<record::CaptureNotes> capture_notes;
+  if (capture) {
+    capture_notes = std::make_unique<record::CaptureNotes>(
+        [c = capture.get()](int port, std::string_view words) {
+          c->comment("COM" + std::to_string(port), words);
+        },
+        [c = capture.get()](int port, std::string_view family) {
+          c->family("COM" + std::to_string(port), family);
+        });
   }
 
   host::RealClock clock;
   host::PollIdler host_idler;
-  HostWait idler(host_idler, journal_file.get(), std::move(replays), planned);
+  HostWait idler(host_idler, journal.get(), lines::ReplaysThrough(std::move(replays), planned));
   // Headless, the screen lives on in video memory only and no key comes
   // from the terminal; what drives the station brings its own.
   std::unique_ptr<host::Terminal> terminal;
@@ -263,7 +251,7 @@ int main(int argc, char** argv) {
     try {
       terminal = std::make_unique<host::Terminal>();
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+      std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
       return 1;
     }
   }
@@ -288,9 +276,14 @@ int main(int argc, char** argv) {
   platform::set_display(terminal.get());
   if (planned) plan.start(terminal.get(), &idler, terminal && isatty(STDOUT_FILENO) != 0);
 
+  std::string how = "the station ended";
   try {
     app::main();
   } catch (const platform::Shutdown&) {
+    how = host::termination_signal()
+              ? "stopped by signal " + std::to_string(host::termination_signal())
+          : planned ? "the plan ended the station"
+                    : "the captures played back were through";
     try {
       app::end_program();
     } catch (const platform::Shutdown&) {
@@ -301,11 +294,32 @@ int main(int argc, char** argv) {
     platform::set_display(nullptr);
     platform::set_key_source(nullptr);
     terminal.reset();
-    std::fprintf(stderr, "pruefplatz: %s\n", e.what());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(e.what()).c_str());
+    if (journal) journal->end(std::string("failed: ") + e.what());
     return 1;
   }
   platform::set_display(nullptr);
   platform::set_key_source(nullptr);
   terminal.reset();
-  return planned ? plan.end() : 0;
+  // A capture played back headless that stopped at answers to requests the
+  // station never made: what it holds is there to be decoded.
+  for (const auto& [com, replay] : replay_ports) {
+    if (!replay->waiting_for_station()) continue;
+    const std::string spelled = cli::spelled(options.com[static_cast<std::size_t>(com - 1)]);
+    const std::string said = "COM" + std::to_string(com) + ": " + spelled +
+                             ": stopped at a run that answers a request the station never "
+                             "made; pruefplatz --decode " +
+                             spelled.substr(spelled.find(':') + 1) + " shows the rest";
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(said).c_str());
+    how = said;
+  }
+  if (!planned) {
+    if (journal) journal->end(how);
+    return 0;
+  }
+  const int exit_status = plan.end();
+  if (journal) {
+    journal->end(how, exit_status == 0 ? "passed" : exit_status == 1 ? "failed" : "could not run");
+  }
+  return exit_status;
 }

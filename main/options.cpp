@@ -4,85 +4,28 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
-#include "lines/net_line.h"
-#include "lines/pty.h"
-#include "lines/replay_line.h"
-#include "lines/sim_line.h"
-#include "lines/tty.h"
 #include "paths/echoed.h"
+#include "paths/rates.h"
 
 namespace cli {
 namespace {
 
-using Kind = PortWiring::Kind;
+using lines::port_words;
 using paths::echoed;
 
-constexpr std::string_view kPortWords =
-    "DEVICE, pty:PATH, sim:FAMILY, rfc2217:HOST:PORT, tcp:HOST:PORT, replay:FILE or none";
-constexpr std::string_view kSimFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
-
-// The words of a sim: value: the family, then the simulator's options.
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const std::size_t end = std::min(text.find(' ', i), text.size());
-    words.emplace_back(text.substr(i, end - i));
-    i = end;
-  }
-  return words;
+// Where a port leads; no cable is a place of its own, as a simulated device is.
+lines::Place place(const PortWiring& wiring) {
+  const lines::PortKind* kind = lines::port_kind(wiring.kind);
+  return kind ? kind->place : lines::Place::kOwn;
 }
 
-// What a port's value names; false if it is not one of the forms.
-bool parse_port(std::string_view value, PortWiring& wiring) {
-  struct Form {
-    std::string_view prefix;  // empty: the value is the path itself
-    Kind kind;
-  };
-  static constexpr Form kForms[] = {{"pty:", Kind::Pty},         {"sim:", Kind::Sim},
-                                    {"rfc2217:", Kind::Rfc2217}, {"tcp:", Kind::Tcp},
-                                    {"replay:", Kind::Replay},   {"", Kind::Device}};
-  if (value.empty()) return false;
-  if (value == "none") {
-    wiring = {};
-    return true;
-  }
-  for (const Form& f : kForms) {
-    if (value.substr(0, f.prefix.size()) != f.prefix) continue;
-    if (value.size() == f.prefix.size()) return false;
-    wiring = {f.kind, std::string(value.substr(f.prefix.size()))};
-    return true;
-  }
-  return false;
-}
-
-bool networked(Kind kind) { return kind == Kind::Rfc2217 || kind == Kind::Tcp; }
-
-// HOST:PORT, an IPv6 address in brackets; the port a number 1..65535.
-bool split_address(std::string_view text, std::string& host, std::string& port) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return false;
-  std::string_view h = text.substr(0, colon);
-  const std::string_view p = text.substr(colon + 1);
-  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-  if (h.empty() || p.empty() || p.size() > 5) return false;
-  if (!std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-  const long number = std::stol(std::string(p));
-  if (number < 1 || number > 65535) return false;
-  host = h;
-  port = p;
-  return true;
-}
+bool networked(const PortWiring& wiring) { return place(wiring) == lines::Place::kServer; }
 
 std::string com_name(int com) { return "COM" + std::to_string(com); }
 
@@ -101,20 +44,33 @@ std::string place_of(const std::string& path) {
 // Every option with a value (--capture FILE or --capture=FILE), its place
 // in Options and what it needs. One path serves one purpose: each that
 // names a file is checked against the others and against the ports.
+// The formats' words and the rate as given, parsed once all options are
+// read.
+struct Formats {
+  std::string journal = "text";
+  std::string capture = "text";
+  std::string baud = "9600";
+};
+
 struct ValueOption {
   enum Use { Writes, Reads, NoFile };
   std::string_view name;
-  std::string Options::*value;
+  std::string Options::*value;  // null: a format or the rate, parsed at the end
   const char* needs = "a FILE";
   Use use = Writes;
+  std::string Formats::*format = nullptr;
 };
 const ValueOption kValueOptions[] = {
     {"--sim-log", &Options::sim_log},
     {"--capture", &Options::capture},
+    {"--capture-format", nullptr, "text or pcapng", ValueOption::NoFile, &Formats::capture},
     {"--journal", &Options::journal},
-    {"--journal-format", &Options::journal_format, "text or jsonl", ValueOption::NoFile},
+    {"--journal-format", nullptr, "text or jsonl", ValueOption::NoFile, &Formats::journal},
+    {"--baud", nullptr, "a RATE", ValueOption::NoFile, &Formats::baud},
     {"--plan", &Options::plan, "a FILE", ValueOption::Reads},
     {"--report", &Options::report},
+    {"--decode", &Options::decode, "a CAPTURE", ValueOption::Reads},
+    {"--family", &Options::family, "MIRAX or KAV", ValueOption::NoFile},
 };
 
 const ValueOption* value_option(std::string_view arg) {
@@ -146,16 +102,18 @@ bool discards(const std::string& path) {
 // that writes to standard output while the screen is there.
 bool file_taken_twice(const Options& options, std::string& error) {
   for (auto f = std::begin(kValueOptions); f != std::end(kValueOptions); ++f) {
+    if (f->use == ValueOption::NoFile) continue;
     const std::string& path = options.*(f->value);
-    if (f->use == ValueOption::NoFile || path.empty()) continue;
+    if (path.empty()) continue;
     const std::string name(f->name);
     if (path == "-" && f->use == ValueOption::Writes && !options.headless) {
       error = "'" + name + " -' writes to standard output, which needs --headless";
       return true;
     }
     for (auto g = f + 1; g != std::end(kValueOptions); ++g) {
+      if (g->use == ValueOption::NoFile) continue;
       const std::string& other = options.*(g->value);
-      if (g->use == ValueOption::NoFile || other.empty() || !same_file(path, other)) continue;
+      if (other.empty() || !same_file(path, other)) continue;
       if (f->use == ValueOption::Writes && g->use == ValueOption::Writes && discards(path))
         continue;
       error = name + " and " + std::string(g->name) + " name the same file ('" + path + "' and '" +
@@ -164,12 +122,11 @@ bool file_taken_twice(const Options& options, std::string& error) {
     }
     for (int com = 1; com <= 4; ++com) {
       const PortWiring& w = options.com[static_cast<std::size_t>(com - 1)];
-      const bool path_port =
-          w.kind == Kind::Device || w.kind == Kind::Pty || w.kind == Kind::Replay;
+      const bool path_port = place(w) != lines::Place::kOwn && !networked(w);
       if (!path_port || !same_file(w.path, path)) continue;
       // A capture played back is read once, at the start: a file this run
       // writes would be emptied first.
-      error = w.kind == Kind::Replay && f->use == ValueOption::Writes
+      error = place(w) == lines::Place::kFile && f->use == ValueOption::Writes
                   ? com_name(com) + " plays back '" + w.path + "', which " + name + " writes"
                   : com_name(com) + " and " + name + " name the same path ('" + spelled(w) +
                         "' and '" + path + "')";
@@ -192,14 +149,14 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
                 std::string& error) {
   // A simulated device has a line of its own on every port; a capture may
   // be played on two.
-  if (a.kind == Kind::None || b.kind == Kind::None || a.kind == Kind::Sim || b.kind == Kind::Sim ||
-      (a.kind == Kind::Replay && b.kind == Kind::Replay)) {
+  if (place(a) == lines::Place::kOwn || place(b) == lines::Place::kOwn ||
+      (place(a) == lines::Place::kFile && place(b) == lines::Place::kFile)) {
     return false;
   }
   const std::string both = com_name(com_a) + " and " + com_name(com_b);
   // A server's port takes one connection.
-  if (networked(a.kind) || networked(b.kind)) {
-    if (!networked(a.kind) || !networked(b.kind) || a.path != b.path) return false;
+  if (networked(a) || networked(b)) {
+    if (!networked(a) || !networked(b) || a.path != b.path) return false;
     error = a.kind == b.kind ? both + " both use " + spelled(a)
                              : both + " both connect to " + a.path + " ('" + spelled(a) +
                                    "' and '" + spelled(b) + "')";
@@ -211,7 +168,7 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
                 : both + " name the same path ('" + spelled(a) + "' and '" + spelled(b) + "')";
     return true;
   }
-  if (a.kind == Kind::Device && b.kind == Kind::Device) {
+  if (place(a) == lines::Place::kDevice && place(b) == lines::Place::kDevice) {
     struct stat sa {
     }, sb{};
     if (::stat(a.path.c_str(), &sa) == 0 && ::stat(b.path.c_str(), &sb) == 0 &&
@@ -228,6 +185,8 @@ bool same_place(int com_a, const PortWiring& a, int com_b, const PortWiring& b,
 bool parse_options(int argc, const char* const* argv, Options& options, std::string& error) {
   options = {};
   std::array<bool, 4> given{};
+  std::array<bool, std::size(kValueOptions)> options_given{};
+  Formats formats;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -250,7 +209,16 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
         error = "option '" + std::string(arg.substr(0, eq)) + "' needs " + option->needs;
         return false;
       }
-      options.*(option->value) = std::move(name);
+      // Given again, it would silently take the place of the first.
+      bool& seen = options_given[static_cast<std::size_t>(option - std::begin(kValueOptions))];
+      std::string& value = option->value ? options.*(option->value) : formats.*(option->format);
+      if (seen) {
+        error = std::string(option->name) + " is given twice (" + echoed(value) + " and " +
+                echoed(name) + ")";
+        return false;
+      }
+      seen = true;
+      value = std::move(name);
       continue;
     }
     const int com = port_option(arg);
@@ -264,29 +232,20 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      error = "option " + echoed(arg) + " needs " + std::string(kPortWords);
+      error = "option " + echoed(arg) + " needs " + port_words();
       return false;
     }
     const auto index = static_cast<std::size_t>(com - 1);
     PortWiring wiring;
-    if (!parse_port(value, wiring)) {
-      error = "option '--com" + std::to_string(com) + "': " + echoed(value) + " is not " +
-              std::string(kPortWords);
+    if (!lines::parse_port(value, wiring)) {
+      error =
+          "option '--com" + std::to_string(com) + "': " + echoed(value) + " is not " + port_words();
       return false;
     }
-    if (wiring.kind == Kind::Sim) {
-      const auto words = words_of(wiring.path);
-      const auto known = [&](std::string_view f) { return !words.empty() && words[0] == f; };
-      if (std::none_of(std::begin(kSimFamilies), std::end(kSimFamilies), known)) {
-        error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
-                " names no simulated device (garno, tolv500, tolv600, mirax or kav)";
-        return false;
-      }
-    }
-    std::string host, port;
-    if (networked(wiring.kind) && !split_address(wiring.path, host, port)) {
-      error = "option '--com" + std::to_string(com) + "': " + echoed(value) +
-              " needs HOST:PORT with a port number from 1 to 65535";
+    const lines::PortKind* kind = lines::port_kind(wiring.kind);
+    if (const std::string mistake = kind && kind->mistake ? kind->mistake(wiring.path) : "";
+        !mistake.empty()) {
+      error = "option '--com" + std::to_string(com) + "': " + echoed(value) + " " + mistake;
       return false;
     }
     if (given[index]) {
@@ -297,9 +256,47 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     given[index] = true;
     options.com[index] = std::move(wiring);
   }
-  if (options.journal_format != "text" && options.journal_format != "jsonl") {
-    error = "option '--journal-format': '" + options.journal_format + "' is not text or jsonl";
+  if (!record::parse_format(formats.journal, options.journal_format)) {
+    error = "option '--journal-format': '" + formats.journal + "' is not text or jsonl";
     return false;
+  }
+  if (!capture::parse_format(formats.capture, options.capture_format)) {
+    error = "option '--capture-format': '" + formats.capture + "' is not text or pcapng";
+    return false;
+  }
+  if (options.capture_format != capture::Format::kText && options.capture.empty()) {
+    error = "option '--capture-format' needs a capture (--capture FILE)";
+    return false;
+  }
+  // A plan's lines between the blocks would leave a file nothing reads.
+  if (options.capture_format == capture::Format::kPcapng && options.capture == "-" &&
+      !options.plan.empty()) {
+    error = "'--capture -' in pcapng and a plan's lines cannot share standard output";
+    return false;
+  }
+  if (std::string why; !paths::parse_rate(formats.baud, options.baud, why)) {
+    error = "option '--baud': " + why;
+    return false;
+  }
+  for (char& c : options.family) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!options.family.empty() && options.family != "MIRAX" && options.family != "KAV") {
+    error = "option '--family': '" + options.family + "' is not MIRAX or KAV";
+    return false;
+  }
+  if (!options.family.empty() && options.decode.empty()) {
+    error = "option '--family' needs a capture to decode (--decode CAPTURE)";
+    return false;
+  }
+  // Decoding opens no line and writes only to standard output.
+  if (!options.decode.empty()) {
+    const bool wired = std::find(std::begin(given), std::end(given), true) != std::end(given);
+    if (wired || !options.plan.empty() || !options.capture.empty() || !options.journal.empty() ||
+        !options.sim_log.empty()) {
+      error =
+          "option '--decode' opens no line and writes only to standard output: it takes "
+          "no port, plan, capture, journal or simulator log";
+      return false;
+    }
   }
   if (!options.report.empty() && options.plan.empty()) {
     error = "option '--report' needs a plan (--plan FILE)";
@@ -319,54 +316,19 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
 std::string usage_text() {
   return "Usage: pruefplatz [--com1 PORT] [--com2 PORT] [--com3 PORT] [--com4 PORT]\n"
          "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
-         "                  [--journal-format text|jsonl] [--headless]\n"
+         "                  [--capture-format text|pcapng]\n"
+         "                  [--journal-format text|jsonl] [--baud RATE] [--headless]\n"
          "                  [--plan FILE [--report FILE]]\n"
+         "       pruefplatz --decode CAPTURE [--family MIRAX|KAV]\n"
+         "                  [--journal-format text|jsonl]\n"
          "       pruefplatz --list-ports | --version | --help\n"
          "\n"
-         "Serial-line test station. The program opens COM2 at 9600 baud when it\n"
-         "starts; the menu can switch to another COM port. Each option says what\n"
-         "the cable of that port leads to (each port at most once, and no two\n"
-         "ports to the same device or path):\n"
-         "\n"
-         "  DEVICE      a serial device, e.g. /dev/ttyUSB0 or /dev/ttyS1. It is\n"
-         "              opened exclusively, in raw mode, with the rate, character\n"
-         "              format and DTR/RTS the program sets on its UART. A\n"
-         "              terminal that a process uses (a login, a shell, a\n"
-         "              terminal window) is never taken.\n"
-         "  pty:PATH    a pseudo-terminal; PATH becomes a symbolic link to its\n"
-         "              slave for another program to open. An old link there\n"
-         "              (dangling, or to a pseudo-terminal) is replaced; anything\n"
-         "              else is refused. The link is removed at the end. Bytes\n"
-         "              sent while nobody reads are lost.\n"
-         "  sim:FAMILY  a simulated device: the station starts pruefplatz-sim\n"
-         "              FAMILY on a pseudo-terminal of its own and ends it at the\n"
-         "              end. FAMILY is garno, tolv500, tolv600, mirax or kav, and\n"
-         "              may be followed by the simulator's options, e.g.\n"
-         "              'sim:garno --terminal 10' or 'sim:kav --bad-check 3'. A\n"
-         "              device that ends leaves the line silent.\n"
-         "  rfc2217:HOST:PORT\n"
-         "              a serial device server's port over Telnet with\n"
-         "              COM-PORT-CONTROL (RFC 2217): the rate, character format\n"
-         "              and DTR/RTS go to the server's port as on a device.\n"
-         "  tcp:HOST:PORT\n"
-         "              a server's port as a raw byte stream: nothing is set\n"
-         "              remotely, the server's own settings apply.\n"
-         "              With ser2net, for example, a line in its ser2net.yaml\n"
-         "              accepter: telnet(rfc2217),tcp,7000 (or tcp,7001 for raw)\n"
-         "              with connector: serialdev,/dev/ttyUSB0,9600n82,local\n"
-         "              serves --com2 rfc2217:HOST:7000 (or tcp:HOST:7001). A\n"
-         "              server that cannot be reached stops the program; a\n"
-         "              connection lost later leaves the line silent and is made\n"
-         "              again about once a second, the settings sent again.\n"
-         "  replay:FILE a line capture (--capture, the station's or the\n"
-         "              simulator's) played back: what the station received\n"
-         "              (the device sent, in the simulator's) arrives again at\n"
-         "              its pace, what the station sends goes nowhere;\n"
-         "              answers to the station's own requests wait\n"
-         "              until it has sent them. A file that is not a capture is\n"
-         "              refused. With --headless the program ends a second\n"
-         "              after the capture's end.\n"
-         "  none        no cable (the default for every port not named).\n"
+         "Serial-line test station. The program opens COM2 at 9600 baud (or the\n"
+         "rate --baud gives) when it starts; the menu can switch to another COM\n"
+         "port or rate. Each option says what the cable of that port leads to\n"
+         "(each port at most once, and no two ports to the same device or path):\n"
+         "\n" +
+         lines::port_help() +
          "\n"
          "If a device cannot be opened the program stops before it takes over the\n"
          "screen and says why; \"port busy\" means another program holds the\n"
@@ -382,7 +344,13 @@ std::string usage_text() {
          "                  which otherwise goes nowhere\n"
          "  --capture FILE  every byte of every line, both directions, as text: a\n"
          "                  line per run of bytes in one direction, with the\n"
-         "                  milliseconds since the start, RX or TX, hex and text\n"
+         "                  milliseconds since the start, RX or TX, hex and text;\n"
+         "                  '-' is standard output (with --headless)\n"
+         "  --capture-format text|pcapng\n"
+         "                  the capture as text (the default) or as pcapng for\n"
+         "                  Wireshark: an interface per port, a packet per run\n"
+         "                  with its direction, each exchange's result as the\n"
+         "                  comment of the packet that ends it\n"
          "  --journal FILE  a line per event, with the milliseconds since the\n"
          "                  start: each line the message window shows, each\n"
          "                  exchange and its result, records sent and received,\n"
@@ -390,11 +358,23 @@ std::string usage_text() {
          "                  (with --headless)\n"
          "  --journal-format text|jsonl\n"
          "                  the journal as text (the default) or as JSON Lines\n"
+         "  --baud RATE     the rate COM2 opens at instead of 9600: 115200 divided\n"
+         "                  by a whole number (115200, 57600, 38400, ..., 16457,\n"
+         "                  ...); the menu's Baud Rate shows it, as 65535 for 115200\n"
          "  --headless      no terminal: the screen is kept but not drawn, and\n"
          "                  keys come only from what drives the station; it\n"
          "                  ends on SIGTERM or SIGINT, or a second after the\n"
          "                  captures played back (replay:) are through\n"
          "  --list-ports    list the serial devices of this machine\n"
+         "  --decode CAPTURE\n"
+         "                  print every block and record of a text capture (the\n"
+         "                  station's or the simulator's) in the journal's format\n"
+         "                  with the capture's times: the handshake as its bytes\n"
+         "                  show it, what each message means and the lines the\n"
+         "                  station's decoders make of what it received; no\n"
+         "                  screen, no line\n"
+         "  --family MIRAX|KAV\n"
+         "                  the family of the records of a capture that notes none\n"
          "  --plan FILE     run a test plan (Lua) against the wired ports and end;\n"
          "                  a line per step, exit status 0 all passed, 1 a step\n"
          "                  failed or the run was ended, 2 the plan cannot run\n"
@@ -406,61 +386,16 @@ std::string usage_text() {
 std::unique_ptr<platform::LineBackend> open_line(int com, const PortWiring& wiring,
                                                  std::string& error, const std::string& sim_log) {
   error.clear();
+  const lines::PortKind* kind = lines::port_kind(wiring.kind);
+  if (!kind) return nullptr;
   std::string why;
-  std::unique_ptr<platform::LineBackend> line;
-  switch (wiring.kind) {
-    case Kind::None:
-      return nullptr;
-    case Kind::Device:
-      line = lines::TtyLine::open(wiring.path, why);
-      break;
-    case Kind::Pty:
-      line = lines::PtyLine::open(wiring.path, why);
-      break;
-    case Kind::Sim:
-      if (const std::string program = lines::find_simulator(why); !program.empty()) {
-        line = lines::SimLine::open(program, words_of(wiring.path), sim_log, why);
-      }
-      break;
-    case Kind::Replay:
-      line = lines::ReplayLine::open(wiring.path, com_name(com), why);
-      break;
-    case Kind::Rfc2217:
-    case Kind::Tcp: {
-      std::string host, port;
-      if (!split_address(wiring.path, host, port)) {
-        why = "needs HOST:PORT";
-        break;
-      }
-      line = lines::NetLine::open(wiring.kind == Kind::Tcp ? lines::NetLine::Protocol::Raw
-                                                           : lines::NetLine::Protocol::ComPort,
-                                  host, port, why);
-      break;
-    }
+  auto line = kind->open(wiring.path, {com_name(com), sim_log}, why);
+  if (!line) {
+    error = com_name(com) + ": " + spelled(wiring) + ": " + why;
+    return nullptr;
   }
-  if (!line) error = com_name(com) + ": " + spelled(wiring) + ": " + why;
-  if (line) line->set_port(com);
+  line->set_port(com);
   return line;
-}
-
-std::string spelled(const PortWiring& w) {
-  switch (w.kind) {
-    case Kind::None:
-      return "none";
-    case Kind::Pty:
-      return "pty:" + w.path;
-    case Kind::Sim:
-      return "sim:" + w.path;
-    case Kind::Rfc2217:
-      return "rfc2217:" + w.path;
-    case Kind::Tcp:
-      return "tcp:" + w.path;
-    case Kind::Replay:
-      return "replay:" + w.path;
-    case Kind::Device:
-      break;
-  }
-  return w.path;
 }
 
 }  // namespace cli

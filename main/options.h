@@ -1,34 +1,34 @@
 // The command line: which COM port leads where.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "capture/capture.h"
+#include "lines/port_kinds.h"
 #include "platform/machine.h"
+#include "record/journal.h"
 
 namespace cli {
 
-struct PortWiring {
-  enum class Kind { None, Device, Pty, Sim, Rfc2217, Tcp, Replay };
-  Kind kind = Kind::None;
-  // Device path, the link path of pty:PATH, for sim:FAMILY the family and
-  // the simulator's options, separated by blanks, or a server's HOST:PORT.
-  std::string path;
-};
-
-// The wiring as it is written on the command line: "none", "pty:PATH",
-// "sim:FAMILY ...", "rfc2217:HOST:PORT", "tcp:HOST:PORT" or the device path.
-std::string spelled(const PortWiring& wiring);
+// A port as the lines name it, and as it is written.
+using lines::PortWiring;
+using lines::spelled;
 
 struct Options {
-  std::array<PortWiring, 4> com;        // COM1..COM4; unnamed ports have no cable
-  std::string sim_log;                  // where simulated devices write; empty: nowhere
-  std::string capture;                  // the line capture file; empty: none
-  std::string journal;                  // the journal file, "-" standard output; empty: none
-  std::string journal_format = "text";  // or "jsonl"
-  bool headless = false;                // no terminal: keys only from what drives the station
-  std::string plan;                     // a test plan to run; empty: none
-  std::string report;                   // where the plan's JUnit report goes; empty: nowhere
+  std::array<PortWiring, 4> com;  // COM1..COM4; unnamed ports have no cable
+  std::string sim_log;            // where simulated devices write; empty: nowhere
+  std::string capture;            // the line capture file; empty: none
+  capture::Format capture_format = capture::Format::kText;
+  std::string journal;  // the journal file, "-" standard output; empty: none
+  record::Format journal_format = record::Format::kText;
+  std::uint32_t baud = 9600;  // the rate COM2 opens at; one the UART has
+  bool headless = false;      // no terminal: keys only from what drives the station
+  std::string plan;           // a test plan to run; empty: none
+  std::string report;         // where the plan's JUnit report goes; empty: nowhere
+  std::string decode;         // a capture to decode offline; empty: none
+  std::string family;         // of its records where it notes none: "MIRAX", "KAV"
   bool help = false;
   bool version = false;
   bool list_ports = false;

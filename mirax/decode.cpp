@@ -109,9 +109,9 @@ void decode() {
   if (station::rbuff[0] == 'E') {
     std::snprintf(station::tbuff, sizeof station::tbuff, "%03u%03u%04u%03u0", u16(station::kelact),
                   u16(station::tisact), u16(station::pluact), u16(station::stkact));
-    send(station::tbuff);
+    serial::send_record(station::tbuff);
   } else {
-    send("R");
+    serial::send_record("R");
   }
 }
 

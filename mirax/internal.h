@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mirax/mirax.h"
+#include "serial/unframed.h"
 
 namespace mirax {
 
@@ -11,12 +12,7 @@ inline constexpr std::int16_t kAutoMode = 2;
 
 // "E": the other side is asked to send; what follows shows in the receive
 // monitor. Enter on the bon query line and the automatic mode send it.
-void poll();
-// A record of this program's own: the line is MIRAX's and what follows shows
-// in the send monitor.
-void own_exchange();
-// The characters of `text`, one by one, under the monitor flags as they stand.
-void send(const char* text);
+inline void poll() { serial::send_poll(kProtokoll); }
 void decode();  // the characters waiting in the receive ring
 
 // A 16-bit value for %u, as the records and lines show it: unsigned.

@@ -30,10 +30,10 @@ void tiopen_input(const MENDEF* m) {
   ui::keys(
       ui::edit_number(&m->text[m->par], &station::tisact),
       [] {
-        own_exchange();
-        send(record('@', station::tisact, 0));
+        serial::own_record(kProtokoll);
+        serial::send_record(record('@', station::tisact, 0));
         serial::readuart();  // the answer, or a key, which stays for the menu
-        send(record('@', station::tisact, station::kelact));
+        serial::send_record(record('@', station::tisact, station::kelact));
         return true;
       },
       ui::no_arrow);
@@ -49,8 +49,8 @@ void credit_input(char* A, const MENDEF* m) {
   ui::keys(
       ui::edit_number(credit_pair(m), &station::pluact),
       [] {
-        own_exchange();
-        send(record(cancel() != 0 ? 'S' : 'K', station::pluact, station::kelact));
+        serial::own_record(kProtokoll);
+        serial::send_record(record(cancel() != 0 ? 'S' : 'K', station::pluact, station::kelact));
         return true;
       },
       [&](int) {
@@ -65,8 +65,8 @@ void tagclr_input() {
   ui::keys(
       station::ttst(),
       [] {
-        own_exchange();
-        send("CYZ");
+        serial::own_record(kProtokoll);
+        serial::send_record("CYZ");
         return true;
       },
       ui::no_arrow);

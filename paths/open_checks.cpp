@@ -122,9 +122,10 @@ std::string refuse_terminal(int fd, const char* proc, const std::string& who) {
   return {};
 }
 
-pid_t slave_holder(dev_t rdev, std::string* name, const char* proc) {
-  if (!is_pty_slave(rdev)) return 0;
-  const long index = static_cast<long>(major(rdev) - kPtySlaveFirstMajor) * 256 + minor(rdev);
+pid_t device_holder(dev_t rdev, std::string* name, const char* proc) {
+  const bool pty = is_pty_slave(rdev);
+  const long index =
+      pty ? static_cast<long>(major(rdev) - kPtySlaveFirstMajor) * 256 + minor(rdev) : -1;
   DIR* dir = ::opendir(proc);
   if (!dir) return 0;
   pid_t found = 0;
@@ -137,13 +138,14 @@ pid_t slave_holder(dev_t rdev, std::string* name, const char* proc) {
     const std::string base = std::string(proc) + "/" + e->d_name;
     DIR* fds = ::opendir((base + "/fd").c_str());
     if (!fds) continue;  // gone, or not ours to look at
-    bool slave = false, master = false;
+    bool holds = false, master = false;
     while (const dirent* f = ::readdir(fds)) {
       if (f->d_name[0] == '.') continue;
       struct stat st {};
       if (::stat((base + "/fd/" + f->d_name).c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-      if (same_device(st.st_rdev, rdev)) slave = true;
-      if (major(st.st_rdev) != kPtyMasterMajor || minor(st.st_rdev) != kPtyMasterMinor) continue;
+      if (same_device(st.st_rdev, rdev)) holds = true;
+      if (!pty || major(st.st_rdev) != kPtyMasterMajor || minor(st.st_rdev) != kPtyMasterMinor)
+        continue;
       // A master says in its fdinfo which slave is its own.
       char info[512];
       if (!read_small_file((base + "/fdinfo/" + f->d_name).c_str(), info, sizeof info)) continue;
@@ -151,7 +153,7 @@ pid_t slave_holder(dev_t rdev, std::string* name, const char* proc) {
       if (at && std::strtol(at + 10, nullptr, 10) == index) master = true;
     }
     ::closedir(fds);
-    if (slave && !master) {
+    if (holds && !master) {
       found = static_cast<pid_t>(pid);
       if (name) {
         char stat[1024];
@@ -166,6 +168,15 @@ pid_t slave_holder(dev_t rdev, std::string* name, const char* proc) {
   return found;
 }
 
+std::string refuse_held(int fd, const char* proc) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+  std::string name;
+  const pid_t pid = device_holder(st.st_rdev, &name, proc);
+  if (pid == 0) return {};
+  return "in use by process " + std::to_string(pid) + " (" + name + ")";
+}
+
 DeviceKind device_kind(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) return DeviceKind::Other;
@@ -174,6 +185,35 @@ DeviceKind device_kind(int fd) {
   serial_struct info{};
   if (::ioctl(fd, TIOCGSERIAL, &info) == 0) return DeviceKind::Serial;
   return DeviceKind::Other;
+}
+
+bool stale_pty_link(const std::string& path) {
+  std::string at = path;
+  struct stat link {};
+  bool linked = false;
+  // Symbolic links nest at most 40 deep before the system gives up.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[4096];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    link = st;
+    linked = true;
+    const std::size_t slash = at.rfind('/');
+    at = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                        : at.substr(0, slash + 1) + target;
+  }
+  struct stat pty {};
+  if (!linked || ::stat(at.c_str(), &pty) != 0 || !S_ISCHR(pty.st_mode) ||
+      !is_pty_slave(pty.st_rdev)) {
+    return false;
+  }
+  const timespec& made = link.st_mtim;
+  const timespec& created = pty.st_ctim;
+  return made.tv_sec < created.tv_sec ||
+         (made.tv_sec == created.tv_sec && made.tv_nsec < created.tv_nsec);
 }
 
 LinkPlace pty_link_place(const std::string& path, std::string& why) {

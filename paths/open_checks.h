@@ -19,11 +19,16 @@ namespace paths {
 std::string refuse_terminal(int fd, const char* proc = "/proc",
                             const std::string& who = "the station");
 
-// Another process that holds the pseudo-terminal slave `rdev` open without
-// holding its master (a bridge, a test harness), or 0: the slave of a pty
-// whose owner alone holds it is free. Every process's open descriptors in
-// `proc` are looked at; `name` gets its command name.
-pid_t slave_holder(dev_t rdev, std::string* name = nullptr, const char* proc = "/proc");
+// Another process that has the device `rdev` open (a terminal program, a
+// script, a bridge), or 0 if none does that `proc` shows. A process that
+// holds a pseudo-terminal slave together with its master is its other end,
+// not a holder: the slave of a pty whose owner alone holds it is free.
+// Every process's open descriptors are looked at; `name` gets its command
+// name.
+pid_t device_holder(dev_t rdev, std::string* name = nullptr, const char* proc = "/proc");
+// Why the device open on fd is another process's, or empty when it is
+// nobody's: "in use by process 1234 (python3)".
+std::string refuse_held(int fd, const char* proc = "/proc");
 
 // A process whose controlling terminal is the device `rdev`, or 0 if there
 // is none (or none that `proc` shows). `name` gets its command name.
@@ -35,6 +40,12 @@ enum class DeviceKind {
   Other,           // not a terminal, or another kind (virtual console, ...)
 };
 DeviceKind device_kind(int fd);
+
+// True where `path` is a symbolic link (or a chain of them) whose last link,
+// the one to a pseudo-terminal slave, is older than that slave: it was made
+// for an earlier pseudo-terminal of the same number, whose program is gone,
+// and the new one is someone else's.
+bool stale_pty_link(const std::string& path);
 
 // What an existing name at a pty: path means for a new link there.
 enum class LinkPlace {

@@ -1,9 +1,9 @@
 #include "plan/fault_line.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/events.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 namespace {
@@ -23,7 +23,12 @@ constexpr Name kNames[] = {
     {FaultKind::kDrop, "drop"},
     {FaultKind::kChange, "change"},
     {FaultKind::kBreak, "break"},
+    {FaultKind::kDtrDrop, "dtr-drop"},
+    {FaultKind::kRtsDrop, "rts-drop"},
 };
+
+// Retried this often while the plan's bytes wait for an exchange to end.
+constexpr int kSendOwnRetryMs = 10;
 
 std::string hex(std::uint8_t byte) {
   char b[4];
@@ -59,18 +64,23 @@ std::string fault_names() {
   return all;
 }
 
-std::int64_t FaultLine::steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void FaultLine::arm(const Fault& fault) {
   const int count = fault.count < 1 ? 1 : fault.count;
   switch (fault.kind) {
     case FaultKind::kBreak:
       for (int i = 0; i < count; ++i) send_break(fault.ms > 0 ? fault.ms : 250);
       return;
+    case FaultKind::kDtrDrop:
+    case FaultKind::kRtsDrop: {
+      // A line without the output (a pseudo-terminal, a socket) is told
+      // all the same; nothing changes on it.
+      const int ms = fault.ms > 0 ? fault.ms : 250;
+      const bool dtr = fault.kind == FaultKind::kDtrDrop;
+      made(std::string(dtr ? "DTR" : "RTS") + " held low " + std::to_string(ms) + " ms");
+      (dtr ? dtr_low_until_ : rts_low_until_) = now_() + std::int64_t(ms) * 1'000'000;
+      tell_modem();
+      return;
+    }
     case FaultKind::kLate:
       late_ms_ = fault.ms < 0 ? 0 : fault.ms;
       break;
@@ -90,7 +100,40 @@ bool FaultLine::armed() const {
   for (int p : pending_) {
     if (p > 0) return true;
   }
-  return !held_.empty();
+  return !held_.empty() || !own_.empty() || dtr_low_until_ >= 0 || rts_low_until_ >= 0;
+}
+
+void FaultLine::modem(bool dtr, bool rts) {
+  dtr_ = dtr;
+  rts_ = rts;
+  tell_modem();
+}
+
+void FaultLine::tell_modem() {
+  const bool dtr = dtr_ && dtr_low_until_ < 0, rts = rts_ && rts_low_until_ < 0;
+  const int now = dtr | rts << 1;
+  if (now == told_modem_) return;
+  told_modem_ = now;
+  platform::LineWrapper::modem(dtr, rts);
+}
+
+bool FaultLine::send_own(std::string_view bytes) {
+  if (own_.size() + bytes.size() > kMostToSend) return false;
+  own_.append(bytes);
+  send_own_now();
+  return true;
+}
+
+// Never inside the station's exchange, nor before what a fault holds back.
+void FaultLine::send_own_now() {
+  if (own_.empty() || lsv2_open_ || !held_.empty() || break_until_ >= 0) return;
+  std::string what = "plan sent " + std::to_string(own_.size()) + " bytes:";
+  for (std::size_t i = 0; i < own_.size() && i < 16; ++i) what += " " + hex(std::uint8_t(own_[i]));
+  if (own_.size() > 16) what += " ...";
+  made(what);
+  for (const char c : own_) platform::LineWrapper::transmit(static_cast<std::uint8_t>(c));
+  own_.clear();
+  platform::LineWrapper::flush();
 }
 
 bool FaultLine::take(FaultKind kind) {
@@ -271,6 +314,21 @@ void FaultLine::flush() {
 
 int FaultLine::service() {
   int wanted = platform::LineWrapper::service();
+  if (dtr_low_until_ >= 0 || rts_low_until_ >= 0) {
+    const std::int64_t now = now_();
+    std::int64_t next = -1;
+    for (std::int64_t* until : {&dtr_low_until_, &rts_low_until_}) {
+      if (*until >= 0 && now >= *until) *until = -1;
+      if (*until >= 0 && (next < 0 || *until < next)) next = *until;
+    }
+    tell_modem();
+    if (next >= 0)
+      wanted = steady::sooner(wanted, static_cast<int>((next - now + 999'999) / 1'000'000));
+  }
+  if (!own_.empty()) {
+    send_own_now();
+    if (!own_.empty()) wanted = steady::sooner(wanted, kSendOwnRetryMs);
+  }
   if (!held_.empty() || break_until_ >= 0) {
     const std::int64_t now = now_();
     release(now);
@@ -280,7 +338,7 @@ int FaultLine::service() {
                                                 : held_.front().due;
     if (next >= 0) {
       const auto ms = static_cast<int>((next - now + 999'999) / 1'000'000);
-      if (wanted < 0 || ms < wanted) wanted = ms;
+      wanted = steady::sooner(wanted, ms);
     }
   }
   return wanted;

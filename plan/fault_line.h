@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/line_wrapper.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 
@@ -24,12 +25,14 @@ enum class FaultKind : std::uint8_t {
   kDrop,         // the `at`-th byte the station sends from now is lost
   kChange,       // the `at`-th byte the station sends from now is changed
   kBreak,        // a break of `ms` (250 if 0), at once
+  kDtrDrop,      // DTR held low `ms` (250 if 0), at once, then as the program set it
+  kRtsDrop,      // the same for RTS
 };
 
 struct Fault {
   FaultKind kind = FaultKind::kBadCheck;
   int count = 1;  // how many times, one after the other
-  int ms = 0;     // kLate
+  int ms = 0;     // kLate, kBreak, kDtrDrop, kRtsDrop
   int at = 1;     // kDrop, kChange: 1 is the next byte
 };
 
@@ -46,12 +49,21 @@ struct LineTiming {
   double answer_ms = -1;  // the end of the station's message to the device's answer
 };
 
+// The modem lines as a plan sees them: the far end's (-1 where the line
+// has none) and the station's outputs as its program set them.
+struct ModemState {
+  int status = -1;  // platform::kLine* bits
+  bool dtr = false, rts = false;
+};
+
 class FaultLine : public platform::LineWrapper {
  public:
-  using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
-  static std::int64_t steady_ns();
+  // Bytes of the plan's own that may wait for the station's exchange to end.
+  static constexpr std::size_t kMostToSend = 4096;
 
-  FaultLine(std::unique_ptr<platform::LineBackend> inner, int com, Clock now = steady_ns)
+  using Clock = std::function<std::int64_t()>;  // nanoseconds, monotonic
+
+  FaultLine(std::unique_ptr<platform::LineBackend> inner, int com, Clock now = steady::now_ns)
       : platform::LineWrapper(std::move(inner)), com_(com), now_(std::move(now)) {}
   ~FaultLine() override;
   FaultLine(const FaultLine&) = delete;
@@ -60,13 +72,22 @@ class FaultLine : public platform::LineWrapper {
   void arm(const Fault& fault);
   bool armed() const;
   const LineTiming& timing() const { return timing_; }
+  ModemState modem_state() const { return {inner_status(), dtr_, rts_}; }
+  // Puts the plan's bytes on the line: at once between the station's
+  // exchanges, else as soon as its exchange has ended. False (nothing
+  // taken) where more than kMostToSend would wait.
+  bool send_own(std::string_view bytes);
 
   bool receive(std::uint8_t& byte) override;
   void transmit(std::uint8_t byte) override;
   void flush() override;
+  void modem(bool dtr, bool rts) override;
   int service() override;
 
  private:
+  int inner_status() const { return platform::LineWrapper::modem_status(); }
+  void tell_modem();
+  void send_own_now();
   struct Held {
     std::uint8_t byte;
     std::int64_t due;
@@ -79,7 +100,7 @@ class FaultLine : public platform::LineWrapper {
 
   int com_;
   Clock now_;
-  int pending_[8] = {};  // armed count per kind
+  int pending_[10] = {};  // armed count per kind
   int late_ms_ = 0;
   int drop_at_ = 0, change_at_ = 0;  // bytes to go; 0: not armed
 
@@ -91,6 +112,11 @@ class FaultLine : public platform::LineWrapper {
   bool sent_since_rx_ = false;
   std::deque<Held> held_;
   std::int64_t break_until_ = -1;  // the line is held at space until then
+  // The program's DTR and RTS, and until when a fault holds either low.
+  bool dtr_ = false, rts_ = false;
+  std::int64_t dtr_low_until_ = -1, rts_low_until_ = -1;
+  int told_modem_ = -1;  // DTR | RTS << 1 as the line was last told
+  std::string own_;  // the plan's bytes waiting for the exchange to end
 
   // Timing.
   std::int64_t bid_at_ = -1, check_at_ = -1, end_at_ = -1;

@@ -9,6 +9,10 @@ local P = ...
 local find, format, concat, pack, unpack = string.find, string.format, table.concat,
     table.pack, table.unpack
 
+-- What Lua itself gives the plan, before the plan's own functions.
+local lua_given = {}
+for k, v in pairs(_G) do lua_given[k] = v end
+
 local KEYS = {
   Enter = 13, Esc = 27, Tab = 9, Backspace = 8, Space = 32,
   Home = 0x147, Up = 0x148, PgUp = 0x149, Left = 0x14B, Right = 0x14D,
@@ -169,6 +173,39 @@ function fault(kind, options)
   P.fault(kind, options.count or 1, options.ms or 0, options.at or 1, options.port or 0)
 end
 
+-- The modem lines: cts, dsr, dcd, ri (nil where the line has none) and
+-- dtr, rts as the station's program set them.
+function modem(options) return P.modem(options and options.port or 0) end
+
+local MODEM_LINES = {"cts", "dsr", "dcd", "ri", "dtr", "rts"}
+local function lines_now(port)
+  local m, said = P.modem(port), {}
+  for _, name in ipairs(MODEM_LINES) do
+    local v = m[name]
+    said[#said + 1] = name:upper() .. (v == nil and " none" or v and " on" or " off")
+  end
+  return "the lines are " .. concat(said, ", ")
+end
+
+function wait_modem(name, state, seconds, options)
+  local known = false
+  for _, n in ipairs(MODEM_LINES) do known = known or n == name end
+  if not known then
+    P.error(format("wait_modem: no modem line %q (%s)", tostring(name), concat(MODEM_LINES, ", ")))
+  end
+  if type(state) ~= "boolean" then P.error("wait_modem: the state is true or false") end
+  local port = options and options.port or 0
+  return wait_for(function() if P.modem(port)[name] == state then return true end end, seconds,
+                  format("%s %s", name:upper(), state and "on" or "off"),
+                  function() return lines_now(port) end)
+end
+
+-- Bytes of the plan's own on the line, between the station's exchanges.
+function send(bytes, options)
+  if type(bytes) ~= "string" then P.error("send: the bytes are a string") end
+  P.send(bytes, options and options.port or 0)
+end
+
 local function trimmed(s) return (s:gsub("^%s+", ""):gsub("%s+$", "")) end
 local function characters(s) return #s - select(2, s:gsub("[\128-\191]", "")) end
 
@@ -238,9 +275,9 @@ end
 local in_step = false
 function step(name, fn, options)
   if in_step then P.error("step: a step inside a step") end
-  in_step = true
   P.step_begin(name)
-  local ok, err = pcall(fn)
+  in_step = true
+  local ok, err = xpcall(fn, P.located)
   in_step = false
   local rethrow = P.step_end(ok, err)
   if rethrow ~= nil then error(rethrow, 0) end
@@ -249,6 +286,25 @@ function step(name, fn, options)
   end
   return ok
 end
+
+-- The environment of the plan's top level when it is run before the run
+-- to name its steps: step() names one, print() says nothing, a check on
+-- what the top level computed does not fail, and any other of the plan's
+-- functions ends the pass.
+P.declaring(function(declare)
+  local env = {}
+  local function action() error("an action outside a step", 0) end
+  env._G = env
+  env.step = function(name) declare(name) return true end
+  env.print = function() end
+  env.check = function(condition) return condition end
+  env.fail = function() end
+  return setmetatable(env, {__index = function(_, k)
+    local v = lua_given[k]
+    if v ~= nil then return v end
+    if _G[k] ~= nil then return action end
+  end})
+end)
 )lua";
 
 }  // namespace plan

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backends.h"
@@ -30,12 +31,16 @@ struct Heard {
   std::string journal;  // its line as the journal writes it
 };
 
+// How a step ended: it passed, a check in it failed, an error in the plan
+// ended it (a wrong name, a Lua error), or the run ended before it began.
+enum class Verdict { kPassed, kFailed, kError, kSkipped };
+
 struct StepResult {
   std::string name;
-  bool passed = false;
+  Verdict verdict = Verdict::kSkipped;
   double seconds = 0;
-  std::string message;               // why it failed
-  std::vector<std::string> journal;  // what was heard during the step
+  std::string message;              // why it failed, erred or was skipped
+  std::vector<std::string> output;  // what was heard and printed during the step
 };
 
 enum class Status { kPassed = 0, kFailed = 1, kCannotRun = 2 };
@@ -75,6 +80,8 @@ class Runner : public platform::events::Listener {
   const std::string& error() const { return error_; }  // kCannotRun: why
   const std::string& aborted() const { return aborted_; }
   const std::string& name() const { return name_; }
+  // What was printed outside any step.
+  const std::vector<std::string>& output() const { return printed_; }
   double seconds() const;
   // Called when the run has ended (the program then ends the station).
   std::function<void()> on_done;
@@ -85,11 +92,19 @@ class Runner : public platform::events::Listener {
   struct Api;
 
  private:
+  // Made in lua_state.cpp, api.cpp (the plan's functions), schedule.cpp
+  // (the waits) and report.cpp (the verdicts), which share plan/internal.h.
   class Keys;
   class Idle;
   enum class State { kEmpty, kLoaded, kYielded, kDone };
 
   void resume();
+  void ended(int rc);  // the plan returned or raised
+  // The names of the steps the plan will run, before it runs.
+  void declare_steps(const std::string& text, const std::string& chunk);
+  void end_step(StepResult& s);  // its time and what it heard
+  void print(const std::string& line);
+  void verdict(const StepResult& s, bool timed);  // a step's lines of output
   void finish();
   bool next_key(int& code);
   bool has_keys() const { return !queue_.empty(); }
@@ -113,12 +128,17 @@ class Runner : public platform::events::Listener {
   std::size_t seen_ = 0;        // events heard when last resumed
 
   std::vector<Heard> heard_;
-  std::size_t cursor_ = 0;  // waits look at heard_[cursor_..]
+  std::size_t mark_ = 0;  // waits look at heard_[mark_..]
 
   bool in_step_ = false;
   std::int64_t step_start_ = 0;
   std::size_t step_heard_ = 0;
   std::vector<StepResult> steps_;
+  std::vector<std::string> declared_;
+  // Printed during the step (with the count heard by then, to merge them
+  // into what it heard), and outside any step.
+  std::vector<std::pair<std::size_t, std::string>> step_printed_;
+  std::vector<std::string> printed_;
   std::string error_, aborted_;
 };
 

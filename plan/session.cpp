@@ -1,27 +1,24 @@
 #include "plan/session.h"
 
-#include <chrono>
 #include <cstdio>
 
+#include "paths/echoed.h"
 #include "plan/fault_line.h"
 #include "plan/report.h"
 #include "platform/machine.h"
+#include "platform/steady/steady.h"
 
 namespace plan {
 
 bool Session::load(const std::string& path, const std::string& report, std::string& error) {
   report_ = report;
   Runner::Hooks hooks;
-  hooks.now_ms = [] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
+  hooks.now_ms = steady::now_ms;
   hooks.out = [this](const std::string& line) {
     if (hold_) {
       held_.push_back(line);
     } else {
-      std::printf("%s\n", line.c_str());
+      std::printf("%s\n", paths::escaped_lines(line).c_str());
       std::fflush(stdout);
     }
   };
@@ -56,16 +53,16 @@ void Session::start(platform::KeySource* keys, platform::Idler* idler, bool hold
 int Session::end() {
   if (!runner_->done()) runner_->abort("the station ended before the plan");
   hold_ = false;
-  for (const std::string& l : held_) std::printf("%s\n", l.c_str());
+  for (const std::string& l : held_) std::printf("%s\n", paths::escaped_lines(l).c_str());
   held_.clear();
   std::fflush(stdout);
   if (runner_->status() == Status::kCannotRun) {
-    std::fprintf(stderr, "pruefplatz: %s\n", runner_->error().c_str());
+    std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(runner_->error()).c_str());
   }
   if (!report_.empty()) {
     std::string error;
     if (!write_junit(report_, *runner_, error)) {
-      std::fprintf(stderr, "pruefplatz: --report %s\n", error.c_str());
+      std::fprintf(stderr, "pruefplatz: --report %s\n", paths::escaped_lines(error).c_str());
       return 2;
     }
   }

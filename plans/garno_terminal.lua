@@ -14,6 +14,7 @@ end)
 
 step("the next answer carries the booked sum from the table memory", function()
   wait_received("^0213", 10)
-  local answer = wait_sent("^0021", 5)
+  local answer, code, meaning = wait_sent("^0021", 5)
   check(answer:sub(-6) == "000700", "table 33 holds 7,00; the answer was " .. answer)
+  check(code == 0, "the terminal took the answer, not: " .. meaning)
 end)

@@ -1,5 +1,5 @@
 // What the emulated PC is wired to: a line per COM port, the keys, the
-// display, the clock and the idle wait. The host (platform/host) and the
+// display, the clock and the idle wait. The host (host/, lines/) and the
 // tests (platform/testing) implement them.
 #pragma once
 #include <cstddef>
@@ -26,6 +26,14 @@ struct LineFormat {
   }
   bool operator==(const LineFormat&) const = default;
 };
+
+// Status lines the far end drives, as the 8250's modem status register
+// holds them.
+inline constexpr std::uint8_t kLineCts = 0x10;
+inline constexpr std::uint8_t kLineDsr = 0x20;
+inline constexpr std::uint8_t kLineRi = 0x40;
+inline constexpr std::uint8_t kLineDcd = 0x80;
+inline constexpr std::uint8_t kStatusLines = kLineCts | kLineDsr | kLineRi | kLineDcd;
 
 // What a COM port's cable leads to. Received bytes wait in the backend's
 // own queue; the UART takes them from there one at a time, at the pace of
@@ -56,6 +64,10 @@ class LineBackend {
   virtual void flush() {}
   virtual void configure(const LineFormat& /*format*/) {}
   virtual void modem(bool /*dtr*/, bool /*rts*/) {}
+  // The status lines as last learnt (kLine* bits), or -1 where the line has
+  // none (a pseudo-terminal, a plain socket) or has not said yet. No system
+  // call: the machine asks after every wait.
+  virtual int modem_status() const { return -1; }
   // Holds the line at space (a break) or lets it go; false where the line
   // has none (a pseudo-terminal, a socket).
   virtual bool set_break(bool /*on*/) { return false; }

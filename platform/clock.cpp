@@ -1,9 +1,9 @@
 #include "platform/clock.h"
 
-#include <chrono>
 #include <ctime>
 
 #include "platform/internal.h"
+#include "platform/steady/steady.h"
 
 namespace platform {
 
@@ -17,11 +17,7 @@ class HostClock : public Clock {
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 1000;
     return 1000 - static_cast<int>(now.tv_nsec / 1000000);
   }
-  std::int64_t nanoseconds() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  std::int64_t nanoseconds() override { return steady::now_ns(); }
 };
 
 }  // namespace

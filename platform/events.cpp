@@ -8,6 +8,7 @@ namespace {
 
 std::array<Listener*, 4> listeners{};
 int count = 0;
+std::array<LineChanges, 5> line_state{};  // by COM port; 0 for none
 
 }  // namespace
 
@@ -29,7 +30,19 @@ void unlisten(Listener* listener) {
 
 bool anyone_listening() { return count > 0; }
 
+LineChanges line_changes(int port) {
+  return port >= 0 && port < static_cast<int>(line_state.size())
+             ? line_state[static_cast<std::size_t>(port)]
+             : LineChanges{};
+}
+
 void report(const Event& event) {
+  if (event.kind == Kind::kLine && event.port >= 0 &&
+      event.port < static_cast<int>(line_state.size())) {
+    LineChanges& l = line_state[static_cast<std::size_t>(event.port)];
+    ++l.count;
+    l.back = event.line == LineState::kBack;
+  }
   // A listener may take itself away while it hears.
   for (int i = 0; i < count; ++i) {
     Listener* l = listeners[i];

@@ -22,6 +22,7 @@ class LineWrapper : public LineBackend {
   void flush() override { inner_->flush(); }
   void configure(const LineFormat& format) override { inner_->configure(format); }
   void modem(bool dtr, bool rts) override { inner_->modem(dtr, rts); }
+  int modem_status() const override { return inner_->modem_status(); }
   bool set_break(bool on) override { return inner_->set_break(on); }
   int service() override { return inner_->service(); }
 

@@ -7,6 +7,7 @@
 #include "platform/internal.h"
 #include "platform/interrupts.h"
 #include "platform/presenter.h"
+#include "platform/steady/steady.h"
 #include "platform/waiter.h"
 #include "platform/wire_clock.h"
 
@@ -55,6 +56,12 @@ bool nothing_to_pump() {
     if (m().uarts[i].can_take(m().wire.wire())) return false;
   }
   return true;
+}
+
+// The lines' modem status reaches the registers after every wait; it costs
+// no system call.
+void sense_modem_lines() {
+  for (const std::uint8_t i : m().wired) m().uarts[i].sense_modem();
 }
 
 void forget_wire_time() {
@@ -304,11 +311,12 @@ void idle_wait() {
       until = due.last - WireClock::kEarly;
     }
     until -= now;
-    timeout = timeout < 0 ? until : std::min(timeout, until);
+    timeout = steady::sooner(timeout, until);
   }
   timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever,
                                       !due.streaming && m().waiter.keys_end_waits());
   m().waiter.wait(timeout, due.any, wire, m().uarts);
+  sense_modem_lines();
   m().waiter.forget_clock_read();
   if (wire.paced()) {
     const std::int64_t after = wire.fine_now();
@@ -345,6 +353,7 @@ void wait_wire(std::int64_t target) {
         m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever,
                                   !due.streaming && m().waiter.keys_end_waits());
     m().waiter.wait(timeout, true, wire, m().uarts);
+    sense_modem_lines();
     now = wire.fine_now();
   }
   advance_wire(std::min(target, now));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/internal.h"
+#include "platform/steady/steady.h"
 
 namespace platform::detail {
 
@@ -59,7 +60,7 @@ std::int64_t Presenter::before_wait(std::int64_t timeout, WireClock& clock, std:
     present_now(clock);
     return timeout;
   }
-  return timeout < 0 ? left : std::min(timeout, left);
+  return steady::sooner(timeout, left);
 }
 
 }  // namespace platform::detail

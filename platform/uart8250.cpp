@@ -1,6 +1,9 @@
 #include "platform/uart8250.h"
 
 #include <algorithm>
+#include <string>
+
+#include "platform/events.h"
 
 namespace platform {
 
@@ -10,7 +13,6 @@ void Uart8250::reset() {
   lcr_ = 0;
   mcr_ = 0;
   lsr_ = 0;
-  msr_ = 0;
   scr_ = 0;
   dll_ = 12;
   dlm_ = 0;
@@ -18,6 +20,9 @@ void Uart8250::reset() {
   forget_wire_time();
   told_format_.reset();
   tell_modem();
+  // The cable stays: the register shows its lines, with nothing changed.
+  msr_lines_ = sensed_ >= 0 ? static_cast<std::uint8_t>(sensed_) : 0;
+  msr_deltas_ = 0;
 }
 
 void Uart8250::attach(LineBackend* line) {
@@ -26,6 +31,52 @@ void Uart8250::attach(LineBackend* line) {
   told_dtr_ = false;
   told_rts_ = false;
   tell_modem();
+  sensed_ = kNotSensed;
+  if (!loopback()) set_status_lines(0);
+}
+
+namespace {
+
+// "DSR CTS DCD RI" as far as they are on; "none", or "unknown" for a line
+// that has not told them.
+std::string status_words(int bits) {
+  if (bits < 0) return "unknown";
+  std::string words;
+  const auto add = [&](std::uint8_t bit, const char* name) {
+    if (!(bits & bit)) return;
+    if (!words.empty()) words += ' ';
+    words += name;
+  };
+  add(kLineDsr, "DSR");
+  add(kLineCts, "CTS");
+  add(kLineDcd, "DCD");
+  add(kLineRi, "RI");
+  return words.empty() ? "none" : words;
+}
+
+}  // namespace
+
+void Uart8250::sense_modem() {
+  const int now = line_ ? line_->modem_status() : -1;
+  const int lines = now < 0 ? -1 : now & kStatusLines;
+  if (lines == sensed_ || (sensed_ == kNotSensed && lines < 0)) return;
+  const int before = sensed_;
+  sensed_ = lines;
+  if (!loopback()) set_status_lines(lines < 0 ? 0 : static_cast<std::uint8_t>(lines));
+  if (!events::anyone_listening()) return;
+  const std::string after_text = status_words(lines);
+  const std::string before_text =
+      before == kNotSensed ? std::string() : "before: " + status_words(before);
+  events::report(events::Kind::kModem, line_ ? line_->port() : 0, after_text, lines, before_text);
+}
+
+void Uart8250::set_status_lines(std::uint8_t lines) {
+  const std::uint8_t changed = lines ^ msr_lines_;
+  if (changed & kMsrCts) msr_deltas_ |= kMsrDeltaCts;
+  if (changed & kMsrDsr) msr_deltas_ |= kMsrDeltaDsr;
+  if ((msr_lines_ & kMsrRi) && !(lines & kMsrRi)) msr_deltas_ |= kMsrTrailingRi;
+  if (changed & kMsrDcd) msr_deltas_ |= kMsrDeltaDcd;
+  msr_lines_ = lines;
 }
 
 LineFormat Uart8250::format() const {
@@ -44,8 +95,7 @@ LineFormat Uart8250::format() const {
 }
 
 // In loopback the outputs are held inactive and fed back to the status lines.
-std::uint8_t Uart8250::modem_status_lines() const {
-  if (!loopback()) return 0;
+std::uint8_t Uart8250::loopback_lines() const {
   std::uint8_t s = 0;
   if (mcr_ & kMcrRts) s |= kMsrCts;
   if (mcr_ & kMcrDtr) s |= kMsrDsr;
@@ -79,15 +129,10 @@ std::uint8_t Uart8250::read(int offset, std::int64_t now) {
       return v;
     }
     case kUartMsr: {
-      const std::uint8_t now = modem_status_lines();
-      const std::uint8_t changed = now ^ msr_;
-      std::uint8_t deltas = 0;
-      if (changed & kMsrCts) deltas |= kMsrDeltaCts;
-      if (changed & kMsrDsr) deltas |= kMsrDeltaDsr;
-      if ((msr_ & kMsrRi) && !(now & kMsrRi)) deltas |= kMsrTrailingRi;
-      if (changed & kMsrDcd) deltas |= kMsrDeltaDcd;
-      msr_ = now;
-      return now | deltas;
+      sense_modem();
+      const std::uint8_t v = msr_lines_ | msr_deltas_;
+      msr_deltas_ = 0;
+      return v;
     }
     case kUartScratch:
       return scr_;
@@ -125,6 +170,11 @@ void Uart8250::write(int offset, std::uint8_t value, std::int64_t now) {
     case kUartMcr:
       mcr_ = value & kMcrBits;
       tell_modem();
+      // In loopback the outputs are the status lines; back on the line,
+      // the line's own again.
+      set_status_lines(loopback()     ? loopback_lines()
+                       : sensed_ >= 0 ? static_cast<std::uint8_t>(sensed_)
+                                      : std::uint8_t{0});
       break;
     case kUartLsr:
     case kUartMsr:

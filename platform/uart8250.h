@@ -7,6 +7,10 @@
 // once), and the transmitter is busy one character time per byte: the
 // holding register empties when the shift register takes the byte, the
 // shift register when the byte is out. With kUnpaced neither waits.
+//
+// The modem status register shows the status lines the line last told and
+// latches a delta bit for each change until it is read. No modem status
+// interrupt is raised: the program never enables one.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -117,6 +121,12 @@ class Uart8250 {
   // A new clock: nothing is on its way in or out.
   void forget_wire_time() { rx_due_ = tx_start_ = tx_end_ = kLongAgo; }
 
+  // Takes the status lines the line last told (no system call), latching
+  // the delta bits of those that changed and telling listeners of the
+  // change; the register reads them at once. The machine calls it after
+  // every wait.
+  void sense_modem();
+
   // Counts what the program did with the UART: bytes sent, bytes read.
   std::uint64_t activity() const { return activity_; }
 
@@ -126,7 +136,9 @@ class Uart8250 {
 
  private:
   bool loopback() const { return (mcr_ & kMcrLoop) != 0; }
-  std::uint8_t modem_status_lines() const;
+  std::uint8_t loopback_lines() const;
+  // The status lines the register shows from now on; changes latch deltas.
+  void set_status_lines(std::uint8_t lines);
   bool take_byte(std::int64_t now);
   void transmit(std::uint8_t byte, std::int64_t now);
   void tell_format();
@@ -137,8 +149,9 @@ class Uart8250 {
   std::uint8_t ier_ = 0;
   std::uint8_t lcr_ = 0;
   std::uint8_t mcr_ = 0;
-  std::uint8_t lsr_ = 0;  // data ready and errors; the transmitter bits come from wire time
-  std::uint8_t msr_ = 0;  // status lines last read, for the delta bits
+  std::uint8_t lsr_ = 0;         // data ready and errors; the transmitter bits come from wire time
+  std::uint8_t msr_lines_ = 0;   // the status line bits the register shows
+  std::uint8_t msr_deltas_ = 0;  // changes since the register was last read
   std::uint8_t scr_ = 0;
   std::uint8_t dll_ = 12;
   std::uint8_t dlm_ = 0;
@@ -147,6 +160,8 @@ class Uart8250 {
   std::optional<LineFormat> told_format_;
   bool told_dtr_ = false;
   bool told_rts_ = false;
+  static constexpr int kNotSensed = -2;
+  int sensed_ = kNotSensed;  // the line's modem_status() as last taken
   std::uint64_t activity_ = 0;
   std::int64_t char_time_ = 0;
 

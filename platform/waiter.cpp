@@ -1,6 +1,8 @@
 #include "platform/waiter.h"
 
+#include "platform/events.h"
 #include "platform/internal.h"
+#include "platform/steady/steady.h"
 
 namespace platform::detail {
 
@@ -67,12 +69,15 @@ void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts) const {
 
 std::int64_t Waiter::timer_timeout(WireClock& clock, const Uarts& uarts) const {
   std::int64_t timeout = -1;
-  auto take = [&timeout](int ms) {
-    if (ms >= 0 && (timeout < 0 || ms * kMs < timeout)) timeout = ms * kMs;
-  };
+  auto take = [&timeout](int ms) { timeout = steady::sooner(timeout, ms * kMs); };
   if (clock_read_) take(clock.clock().ms_to_next_second());
   for (const auto& u : uarts) {
-    if (u.line()) take(u.line()->service());
+    LineBackend* l = u.line();
+    if (!l) continue;
+    const std::uint32_t changes = events::line_changes(l->port()).count;
+    take(l->service());
+    // Lost, back or ended in its housekeeping: a wait on that line is over.
+    if (events::line_changes(l->port()).count != changes) take(0);
   }
   return timeout;
 }

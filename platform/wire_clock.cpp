@@ -1,9 +1,9 @@
 #include "platform/wire_clock.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/internal.h"
+#include "platform/steady/steady.h"
 
 namespace platform::detail {
 
@@ -42,9 +42,7 @@ std::int64_t WireClock::coarse_now() {
 std::int64_t WireClock::steady_now(bool coarse) {
   const std::int64_t t = coarse ? clock().coarse_nanoseconds() : clock().nanoseconds();
   if (t >= 0) return t;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return steady::now_ns();
 }
 
 Due WireClock::due(const Uarts& uarts) {

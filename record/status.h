@@ -25,8 +25,12 @@ class StatusRow : public platform::events::Listener {
   // Notes what was told, without formatting: this runs at every wait.
   void heard(const platform::events::Event& e) override;
 
-  // The row as UTF-8.
-  std::string text() const;
+  // The row as UTF-8, in at most `columns` characters: what is cut is the
+  // files first, then the last result, never the line's state or the wait.
+  std::string text(std::size_t columns = 80) const;
+  // The same for a terminal's title, shortest first: port, rate, format and
+  // line state, the wait, the last result; no wiring, no files.
+  std::string title() const;
   // Changes whenever the text may have.
   std::uint64_t generation() const { return generation_; }
 
@@ -55,12 +59,21 @@ class StatusRow : public platform::events::Listener {
     Noted text;
   };
 
+  std::string port_piece(bool wiring) const;
+  std::string waiting_piece() const;
+  std::string last_piece() const;
+
   std::array<std::string, 4> wiring_;
   std::string files_;
   int port_ = 0;
-  int rate_ = 0;   // 0: not told yet
-  Noted line_;     // what happened to the line ("lost"), as told
+  int rate_ = 0;        // 0: not told yet
+  int typed_rate_ = 0;  // the menu field's rate, where the UART runs another
+  // Each port's status lines from the far end (register bits), -1 where
+  // its line has none or has not told them.
+  std::array<int, 4> modem_{-1, -1, -1, -1};
   Noted waiting_;  // code page 437, as told
+  // What happened to the line since its port was told.
+  platform::events::LineState line_ = platform::events::LineState::kNone;
   Last last_;
   std::uint64_t generation_ = 0;
 };

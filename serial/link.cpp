@@ -8,10 +8,11 @@ std::int16_t protokoll;
 std::int16_t rx;
 std::int16_t tx;
 std::int16_t chkflg;
+std::int16_t start_baud = 9600;
 
 void reset_link() {
   comact = 0;
-  baud = 9600;
+  baud = start_baud;
   protokoll = kProtokollUnknown;
   rx = 0;
   tx = 0;

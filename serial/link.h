@@ -21,15 +21,19 @@ inline constexpr std::int16_t kProtokollLsv2 = 1;     // framed blocks (serial/l
 inline constexpr std::int16_t kProtokollLast = 15;
 // ENQs received since last set: the other side's exchange runs (receive
 // monitor). Counted up by the receive interrupt; set by install_sio, the
-// LSV2 receiver, the event poll and the MIRAX and KAV senders.
+// LSV2 receiver, the event poll and the unframed records (serial/unframed.h).
 extern std::int16_t rx;
 // This program's exchange runs (send monitor). Written by install_sio, the
-// LSV2 sender, the event poll and the MIRAX and KAV senders.
+// LSV2 sender, the event poll and the unframed records (serial/unframed.h).
 extern std::int16_t tx;
 // The ETX of the current LSV2 block has passed. Written by the LSV2 routines.
 extern std::int16_t chkflg;
 
-// Start values: no port open, 9600 baud, no family, no exchange.
+// The rate the start values give `baud`: 9600 unless the command line
+// asked for another (set before the program runs).
+extern std::int16_t start_baud;
+
+// Start values: no port open, `start_baud`, no family, no exchange.
 void reset_link();
 
 }  // namespace serial

@@ -1,6 +1,7 @@
 #include "serial/lsv2.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/events.h"
 #include "serial/control.h"
@@ -22,13 +23,82 @@ constexpr const char* kBidAnswer[kMaxBids] = {"Antwort auf ENQ 1 von 6", "Antwor
                                               "Antwort auf ENQ 3 von 6", "Antwort auf ENQ 4 von 6",
                                               "Antwort auf ENQ 5 von 6", "Antwort auf ENQ 6 von 6"};
 
-// A routine's result code and what it means in words.
-struct Result {
-  std::int16_t code;
-  const char* meaning;
+// Every way an exchange ends; each routine names the row it ends on.
+enum End : std::uint8_t {
+  kAcknowledged,
+  kBidKey,
+  kAckKey,
+  kBidEnq,
+  kBidNulOrFe,
+  kBidNak,
+  kBidsUsed,
+  kNoZero,
+  kNoOne,
+  kBlockNak,
+  kNoDle,
+  kBlockReceived,
+  kReceiveKey,
+  kNakForStx,
+  kNoStx,
+  kTooLong,
+  kTextKey,
+  kBadCharacter,
+  kWrongCheck,
+  kNoEot,
+  kEnds
 };
 
-Result send_block(const char* txt) {
+// An end's result code, what happened in the journal's words, and the code
+// on the status row (UTF-8).
+struct Row {
+  End end;
+  Lsv2Side side;
+  std::int16_t code;
+  std::string_view meaning;
+  std::string_view shown;
+};
+
+using enum Lsv2Side;
+constexpr std::string_view kFailed = "fehlgeschlagen";
+constexpr Row kRows[] = {
+    {kAcknowledged, kSent, 0, "acknowledged", "quittiert"},
+    {kBidKey, kSent, 3, "a key ended the wait for the answer to the bid", kFailed},
+    {kAckKey, kSent, 3, "a key ended the wait for DLE '1'", kFailed},
+    {kBidEnq, kSent, 3, "ENQ answered to the bid", kFailed},
+    {kBidNulOrFe, kSent, 3, "NUL or 0xFE answered to the bid", kFailed},
+    {kBidNak, kSent, 2, "NAK to the sixth bid", "NAK"},
+    {kBidsUsed, kSent, 3, "gave up after six bids", kFailed},
+    {kNoZero, kSent, 3, "no '0' after the DLE to the bid", kFailed},
+    {kNoOne, kSent, 3, "no '1' after the DLE to the block", kFailed},
+    {kBlockNak, kSent, 2, "NAK to the block", "NAK"},
+    {kNoDle, kSent, 3, "no DLE to the block", kFailed},
+    {kBlockReceived, kReceived, 0, "received", "empfangen"},
+    {kReceiveKey, kReceived, 8, "a key ended the wait for ENQ", "Taste gedr\u00fcckt"},
+    {kNakForStx, kReceived, 7, "NAK instead of STX", "kein STX"},
+    {kNoStx, kReceived, 7, "no STX after DLE '0'", "kein STX"},
+    {kTooLong, kReceived, 4, "text too long", "Zeichen falsch"},
+    {kTextKey, kReceived, 4, "a key ended the text", "Zeichen falsch"},
+    {kBadCharacter, kReceived, 4, "character not allowed in the text", "Zeichen falsch"},
+    {kWrongCheck, kReceived, 5, "wrong check received", "Pr\u00fcfzeichen falsch"},
+    {kNoEot, kReceived, 6, "no EOT after DLE '1'", "kein EOT"},
+};
+
+// Each row at its end's place, and one status-row text per side and code:
+// the status row shows the code, not the way it came about.
+constexpr bool rows_agree() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if (kRows[i].end != i) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kRows[j].side == kRows[i].side && kRows[j].code == kRows[i].code &&
+          kRows[j].shown != kRows[i].shown)
+        return false;
+    }
+  }
+  return std::size(kRows) == kEnds;
+}
+static_assert(rows_agree());
+
+End send_block(const char* txt) {
   chkflg = 0;
   protokoll = kProtokollLsv2;
   flush_ring();
@@ -43,20 +113,20 @@ Result send_block(const char* txt) {
     // 0xFE is also what a key press (-2) leaves in the low byte.
     if (c == 0x00 || c == kEnq || c == 0xFE) {
       tx = 0;
-      if (raw == kKeyPressed) return {3, "key pressed"};
-      return {3, c == kEnq ? "ENQ answered to the bid" : "NUL or 0xFE answered to the bid"};
+      if (raw == kKeyPressed) return kBidKey;
+      return c == kEnq ? kBidEnq : kBidNulOrFe;
     }
     if (++attempts == kMaxBids) {
       tx = 0;
-      if (c == kNak) return {2, "NAK to the sixth bid"};
-      return {3, "gave up after six bids"};
+      if (c == kNak) return kBidNak;
+      return kBidsUsed;
     }
     if (c == kDle) break;
   }
   wait_for("'0' nach DLE");
   if (readuart() != '0') {
     tx = 0;
-    return {3, "no '0' after the DLE to the bid"};
+    return kNoZero;
   }
 
   send(kStx);
@@ -76,21 +146,21 @@ Result send_block(const char* txt) {
     if (readuart() == '1') {
       send(kEot);
       tx = 0;
-      return {0, "acknowledged"};
+      return kAcknowledged;
     }
     // tx stays set: what follows is still shown as this exchange
-    return {3, "no '1' after the DLE to the block"};
+    return kNoOne;
   }
   if (a == kNak) {
     writeuart(kEot, 1);
     tx = 0;
-    return {2, "NAK to the block"};
+    return kBlockNak;
   }
   tx = 0;
-  return {3, a == kKeyPressed ? "key pressed" : "no DLE to the block"};
+  return a == kKeyPressed ? kAckKey : kNoDle;
 }
 
-Result take_block(char* rtx, std::size_t size) {
+End take_block(char* rtx, std::size_t size) {
   chkflg = 0;
   protokoll = kProtokollLsv2;
 
@@ -99,7 +169,7 @@ Result take_block(char* rtx, std::size_t size) {
     const std::int16_t c = readuart();
     if (c == kKeyPressed) {
       rx = 0;
-      return {8, "key pressed"};
+      return kReceiveKey;
     }
     if (c == kEnq) break;
   }
@@ -112,7 +182,7 @@ Result take_block(char* rtx, std::size_t size) {
   if (first != kStx) {
     if (first == kNak) send(kEot);
     rx = 0;
-    return {7, first == kNak ? "NAK instead of STX" : "no STX after DLE '0'"};
+    return first == kNak ? kNakForStx : kNoStx;
   }
 
   // A text that does not fit the buffer fails like a bad character: no
@@ -127,13 +197,13 @@ Result take_block(char* rtx, std::size_t size) {
     if (store) {
       if (i + 1 >= size) {
         rx = 0;
-        return {4, "text too long"};
+        return kTooLong;
       }
       rtx[i] = static_cast<char>(c);
     }
     if (c < 0x20 || c > 0x7F) {
       rx = 0;
-      return {4, c == kKeyPressed ? "key pressed" : "character not allowed in the text"};
+      return c == kKeyPressed ? kTextKey : kBadCharacter;
     }
     bcc ^= static_cast<std::uint8_t>(c);
     ++i;
@@ -144,17 +214,17 @@ Result take_block(char* rtx, std::size_t size) {
 
   wait_for("Pr\201fzeichen");  // code page 437, as on the screen
   // No answer; the other side's exchange stays open.
-  if (readuart() != bcc) return {5, "wrong check received"};
+  if (readuart() != bcc) return kWrongCheck;
   send(kDle);
   send('1');
   wait_for("EOT nach DLE 1");
   const std::int16_t last = readuart();
   rx = 0;
-  if (last != kEot) return {6, "no EOT after DLE '1'"};
-  return {0, "received"};
+  if (last != kEot) return kNoEot;
+  return kBlockReceived;
 }
 
-void tell(platform::events::Kind kind, const char* text, const Result& r) {
+void tell(platform::events::Kind kind, const char* text, const Row& r) {
   if (!platform::events::anyone_listening()) return;
   platform::events::Event e;
   e.kind = kind;
@@ -162,23 +232,34 @@ void tell(platform::events::Kind kind, const char* text, const Result& r) {
   e.text = text ? text : "";
   e.code = r.code;
   e.meaning = r.meaning;
+  // A wait the line ended says so rather than "key pressed".
+  if (r.code != 0) {
+    if (const char* why = line_ended_wait()) e.meaning = why;
+  }
   platform::events::report(e);
 }
 
 }  // namespace
 
 std::int16_t tx_lsv2(const char* txt) {
-  const Result r = send_block(txt);
+  const Row& r = kRows[send_block(txt)];
   tell(platform::events::Kind::kLsv2Sent, txt, r);
   return r.code;
 }
 
 std::int16_t rx_lsv2(char* rtx, std::size_t size) {
-  const Result r = take_block(rtx, size);
+  const Row& r = kRows[take_block(rtx, size)];
   // The text where it was kept whole.
   const bool whole = rtx && (r.code == 0 || r.code == 5 || r.code == 6);
   tell(platform::events::Kind::kLsv2Received, whole ? rtx : "", r);
   return r.code;
+}
+
+std::string_view lsv2_shown(Lsv2Side side, int code) {
+  for (const Row& r : kRows) {
+    if (r.side == side && r.code == code) return r.shown;
+  }
+  return kFailed;
 }
 
 }  // namespace serial

@@ -4,6 +4,7 @@
 #include "console/windows.h"
 #include "platform/conio.h"
 #include "platform/cpu.h"
+#include "platform/events.h"
 #include "platform/ports.h"
 #include "serial/control.h"
 #include "serial/uart.h"
@@ -60,15 +61,26 @@ std::int16_t monitor_window() {
   return rx != 0 ? kReceiveWindow : tx != 0 ? kSendWindow : kMessageWindow;
 }
 
+const char* g_line_ended = nullptr;
+
 }  // namespace
+
+const char* line_ended_wait() { return g_line_ended; }
 
 void set_charout(std::int16_t value, Charout show) {
   if (value > kProtokollUnknown && value <= kProtokollLast) g_charout[value] = show;
 }
 
 std::int16_t readuart() {
+  g_line_ended = nullptr;
+  const std::uint32_t changes = platform::events::line_changes(comact).count;
   while (testuart() == 0) {
     if (console::fkbhit()) return kKeyPressed;
+    const platform::events::LineChanges line = platform::events::line_changes(comact);
+    if (line.count != changes) {
+      g_line_ended = line.back ? "line back" : "line lost";
+      return kKeyPressed;
+    }
   }
   std::int16_t r = rxcounter[1];
   if (r < 0 || r > kRingLast) r = 0;

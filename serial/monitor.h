@@ -7,7 +7,13 @@
 
 namespace serial {
 
-std::int16_t readuart();  // 0..255, or kKeyPressed when a key waits while the ring is empty
+// 0..255, or kKeyPressed when a key waits while the ring is empty. A line
+// lost or back while it waits ends the wait the same way: a device that went
+// away never answers, and nobody may be there to press a key.
+std::int16_t readuart();
+// "line lost" or "line back" where the last readuart ended on the line;
+// null where it did not.
+const char* line_ended_wait();
 void writeuart(std::int16_t c, std::int16_t hex);
 void LSV2_Charout(std::int16_t c);
 // Unframed records: the letters that begin a record in cyan, one-letter

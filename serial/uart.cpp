@@ -112,7 +112,12 @@ void chsio(std::int16_t rate, std::int16_t com) {
   } else {
     std::snprintf(text, sizeof text, "rate unchanged, 8N2");
   }
-  platform::events::report(platform::events::Kind::kPort, com, text, static_cast<int>(bd));
+  // Where the menu field holds another value than the rate the divisor
+  // makes (12345 gives 12800; the field cannot hold 115200), both are said.
+  char menu[24] = "";
+  const unsigned set = static_cast<std::uint16_t>(rate);
+  if (rate != 0 && set != bd) std::snprintf(menu, sizeof menu, "menu %u", set);
+  platform::events::report(platform::events::Kind::kPort, com, text, static_cast<int>(bd), menu);
 }
 
 std::int16_t testuart() {

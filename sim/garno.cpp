@@ -7,26 +7,10 @@
 namespace sim {
 namespace {
 
-constexpr const char* kPeriod[2] = {"day", "month"};
-constexpr const char* kKinds[8] = {"empty record",   "side dish",        "department",
-                                   "article",        "extended article", "drink",
-                                   "unknown kind 6", "unknown kind 7"};
-constexpr const char* kStatus[16] = {
-    "table with its sum",     "status 1",           "table held outside",
-    "no table number",        "table empty",        "held by a waiter",
-    "table memory full",      "table newly opened", "table number too small",
-    "table number too large", "guest test error",   "guest timeout",
-    "table number",           "table locked",       "table not allowed",
-    "table blocked"};
-constexpr const char* kOperations[4] = {"clear the data of", "clear", "block", "unblock"};
-constexpr const char* kSpecialRows[5] = {"storno", "cheque", "credit card", "booked in",
-                                         "booked out"};
-
 // The node's version answer: version text of exactly 20 characters, node, count.
 constexpr const char* kVersionAnswer = "0005130001GARNO-4 SIMUL. V1.000101";
 
-constexpr std::uint32_t kStorno = 1u << 8, kExtraStorno = 1u << 9, kFollowUp = 1u << 7,
-                        kHouse = 1u << 11, kCredit = 1u << 16;
+using namespace describe::bon_flags;
 
 std::uint32_t eight_digits(std::uint64_t v) { return static_cast<std::uint32_t>(v % 100000000u); }
 unsigned long ul(std::uint32_t v) { return static_cast<unsigned long>(v); }
@@ -38,173 +22,12 @@ std::uint32_t amount_field(std::string_view text, std::size_t pos) {
   return static_cast<std::uint32_t>(decimal(text, pos, 8).value_or(0));
 }
 
-std::string bon_meaning(std::string_view text) {
-  const auto flags = [&]() -> std::optional<std::uint32_t> {
-    std::uint32_t f = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto b = hex_byte(text.substr(4), i);
-      if (!b) return std::nullopt;
-      f = f << 8 | *b;
-    }
-    return f;
-  }();
-  if (!flags || text.size() < 41) return "bon record, cut short";
-  const std::uint32_t f = *flags;
-  const int node = field(text, 0, 2);
-  std::string out = (f & kCredit) ? format("credit record to %s %d", node >= 16 ? "group" : "node",
-                                           node >= 16 ? node / 16 : node)
-                                  : std::string("bon record");
-  out += format(", %s: waiter %d, department %d, table %d, %d x PLU %d, %s", kKinds[f & 7],
-                field(text, 12, 3), field(text, 15, 3), field(text, 18, 5), field(text, 23, 5),
-                field(text, 28, 5), amount(amount_field(text, 33)).c_str());
-  if ((f >> 3 & 3) != 0) out += format(", price %u", (f >> 3 & 3) + 1);
-  if (f & kFollowUp) out += ", follow-up bon";
-  if (f & kHouse) out += ", house bon";
-  if (f & kStorno) out += ", storno bon";
-  if (f & kExtraStorno) out += ", extra storno";
-  if (text.size() >= 44) out += format(", counter %d", field(text, 41, 3));
-  return out;
-}
-
-std::string report_meaning(int sub, std::string_view text) {
-  const int period = sub & 1 ? 1 : 0;
-  if (sub == 42 || sub == 43) {
-    std::uint64_t sums[4] = {};
-    for (std::size_t d = 0; d < 20; ++d) {
-      for (std::size_t c = 0; c < 4; ++c) sums[c] += amount_field(text, 10 + 32 * d + 8 * c);
-    }
-    std::string out = format("department report, %s: sums", kPeriod[period]);
-    for (const std::uint64_t s : sums) out.append(" ").append(amount(static_cast<std::int64_t>(s)));
-    for (std::size_t k = 0; k < 5; ++k) {
-      out += format("; %s", kSpecialRows[k]);
-      for (std::size_t c = 0; c < 4; ++c) {
-        out.append(" ").append(amount(amount_field(text, 650 + 32 * k + 8 * c)));
-      }
-    }
-    return out;
-  }
-  if (sub == 44 || sub == 45) {
-    std::string out = format("waiter report, %s:", kPeriod[period]);
-    if (text.size() <= 10) return out + " no waiters";
-    for (std::size_t pos = 10; pos < text.size(); pos += 19) {
-      out += format(" waiter %d %s/%s;", field(text, pos, 3),
-                    amount(amount_field(text, pos + 3)).c_str(),
-                    amount(amount_field(text, pos + 11)).c_str());
-    }
-    out.pop_back();
-    return out;
-  }
-  std::uint64_t sum = 0;
-  for (std::size_t d = 0; d < 20; ++d) sum += amount_field(text, 10 + 8 * d);
-  std::string out = format("departments of waiter %d, %s: sum %s", field(text, 6, 4),
-                           kPeriod[period], amount(static_cast<std::int64_t>(sum)).c_str());
-  for (std::size_t k = 0; k < 5; ++k) {
-    out += format("; %s %s", kSpecialRows[k], amount(amount_field(text, 170 + 8 * k)).c_str());
-  }
-  return out;
-}
-
-std::string type5_meaning(std::string_view text) {
-  const auto sub = decimal(text, 4, 2);
-  if (!sub) return "type 05 without a sub-kind";
-  const int period = *sub & 1 ? 1 : 0;
-  switch (*sub) {
-    case 13:
-      if (text.size() <= 10) return "version query";
-      return format("version answer: \"%s\", node %d, count %d",
-                    std::string(text.substr(10, 20)).c_str(), field(text, 30, 2),
-                    field(text, 32, 2));
-    case 42:
-    case 43:
-      if (text.size() <= 10) return format("query: department totals, %s", kPeriod[period]);
-      return report_meaning(static_cast<int>(*sub), text);
-    case 44:
-    case 45:
-      if (text.size() <= 6) return format("query: all waiters, %s", kPeriod[period]);
-      return report_meaning(static_cast<int>(*sub), text);
-    case 46:
-    case 47:
-      if (text.size() <= 10) {
-        return format("query: departments of waiter %d, %s", field(text, 6, 4), kPeriod[period]);
-      }
-      return report_meaning(static_cast<int>(*sub), text);
-    default:
-      return format("type 05, sub-kind %lu", *sub);
-  }
-}
-
-std::string type6_meaning(std::string_view text) {
-  const auto sub = decimal(text, 4, 2);
-  if (!sub) return "type 06 without a sub-kind";
-  const char* period = kPeriod[*sub & 1 ? 1 : 0];
-  switch (*sub) {
-    case 42:
-    case 43:
-      return format("delete the department totals, %s", period);
-    case 44:
-    case 45:
-      return format("delete all waiters, %s", period);
-    case 46:
-    case 47:
-      return format("delete waiter %d, %s", field(text, 6, 4), period);
-    case 55:
-      return "delete everything, day";
-    case 56:
-      return "delete everything, month";
-    case 57:
-      return "delete the extra-storno data";
-    default:
-      return format("type 06, sub-kind %lu", *sub);
-  }
-}
-
 }  // namespace
 
 std::string garno_bon(int node, std::uint32_t flags, int waiter, int department, int table,
                       int quantity, int plu, std::uint32_t amount) {
   return format("%02d07%08lX%03d%03d%05d%05d%05d%08lu", node, ul(flags), waiter, department, table,
                 quantity, plu, ul(amount));
-}
-
-std::string garno_meaning(std::string_view text) {
-  const auto node = decimal(text, 0, 2);
-  const auto type = decimal(text, 2, 2);
-  if (!node || !type) return "not a GARNO 4 message";
-  if (*node == 55) return "a TOLV message";
-  switch (*type) {
-    case 5:
-      return type5_meaning(text);
-    case 6:
-      return type6_meaning(text);
-    case 7:
-      return bon_meaning(text);
-    case 9: {
-      const auto op = decimal(text, 6, 2);
-      if (decimal(text, 4, 2) != 12u || !op || *op > 3) return "type 09, unknown operation";
-      return format("table data: %s table %d, waiter %d", kOperations[*op], field(text, 12, 5),
-                    field(text, 8, 4));
-    }
-    case 13: {
-      const int mode = field(text, 4, 2);
-      return format("table request, %s: waiter %d, table %d",
-                    mode == 0   ? "test"
-                    : mode == 1 ? "open"
-                                : "open (second variant)",
-                    field(text, 6, 3), field(text, 9, 5));
-    }
-    case 18:
-      return "bon query";
-    case 19:
-      return "no bons";
-    case 21: {
-      const int status = field(text, 4, 2);
-      return format("table answer: status %d (%s), waiter %d, table %d, sum %s", status,
-                    status < 16 ? kStatus[status] : "unknown", field(text, 6, 3), field(text, 9, 5),
-                    amount(amount_field(text, 14)).c_str());
-    }
-    default:
-      return format("unknown message type %02lu", *type);
-  }
 }
 
 // The accounts -----------------------------------------------------------
@@ -383,8 +206,9 @@ GarnoNode::GarnoNode(Log& log, Timing timing, int terminal_seconds, Millis start
       garno_bon(kNode, kStorno | 0x03, 1, 1, 12, 1, 101, 450),
       garno_bon(kNode, kHouse | 0x03, 3, 2, 20, 2, 310, 560),
   };
-  for (const std::string& bon : stock_) {
-    tables_.book(field(bon, 18, 5), field(bon, 12, 3), amount_field(bon, 33));
+  for (const std::string& text : stock_) {
+    const GarnoBon bon = parse_garno_bon(text).value();
+    tables_.book(bon.table, bon.waiter, bon.amount);
   }
   if (terminal_seconds > 0) {
     period_ = Millis{terminal_seconds} * 1000;
@@ -465,13 +289,11 @@ void GarnoNode::report(int sub, const std::string& text) {
 }
 
 void GarnoNode::take_bon(const std::string& text) {
-  if (text.size() < 41) return;
-  std::uint32_t flags = 0;
-  for (std::size_t i = 0; i < 4; ++i) flags = flags << 8 | hex_byte(text.substr(4), i).value_or(0);
-  if (flags & kCredit) return;  // credits are shown, not booked
-  const std::uint32_t a = amount_field(text, 33);
-  accounts_.book(field(text, 15, 3), field(text, 12, 3), a);
-  tables_.book(field(text, 18, 5), field(text, 12, 3), a);
+  const auto bon = parse_garno_bon(text);
+  if (!bon) return;
+  if (bon->flags & kCredit) return;  // credits are shown, not booked
+  accounts_.book(bon->department, bon->waiter, bon->amount);
+  tables_.book(bon->table, bon->waiter, bon->amount);
 }
 
 void GarnoNode::on_delivered(const std::string& text, bool ok, Millis now) {
@@ -488,11 +310,11 @@ void GarnoNode::on_delivered(const std::string& text, bool ok, Millis now) {
     return;
   }
   // What the station does with what it got.
-  if (type == 7 && text.size() >= 41) {
-    const auto a = static_cast<std::int32_t>(amount_field(text, 33));
+  if (const auto bon = type == 7 ? parse_garno_bon(text) : std::nullopt) {
+    const auto a = static_cast<std::int32_t>(bon->amount);
     station_.bon_amount(a);
-    const unsigned kind = hex_byte(text.substr(4), 3).value_or(0) & 7;
-    if (kind >= 2 && kind <= 5) station_.book(field(text, 18, 5), field(text, 12, 3), a);
+    const unsigned kind = bon->flags & 7;
+    if (kind >= 2 && kind <= 5) station_.book(bon->table, bon->waiter, a);
   }
   if (terminal) {
     if (type == 13) {

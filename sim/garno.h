@@ -15,13 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "describe/garno.h"
 #include "sim/blocks.h"
 #include "sim/station_tables.h"
 
 namespace sim {
 
-// What a GARNO 4 text means, in either direction (for the log).
-std::string garno_meaning(std::string_view text);
+using describe::garno_meaning;
+using describe::GarnoBon;
+using describe::parse_garno_bon;
 
 // A bon record as a node sends it (41 characters).
 std::string garno_bon(int node, std::uint32_t flags, int waiter, int department, int table,

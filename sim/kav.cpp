@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "describe/kav.h"
 #include "sim/text.h"
 
 namespace sim {
@@ -39,54 +40,6 @@ std::size_t length_of(const std::string& so_far) {
   return n + 1;
 }
 
-// A record the station sent, without its check.
-std::string station_record(const std::string& r) {
-  switch (r[0]) {
-    case '@':
-      return format("table record: table %u, waiter %u", digits(r, 1, 3), digits(r, 4, 3));
-    case 'K':
-      if (r.size() == 9) {
-        return format("credit count-up: quantity %u, PLU %u", digits(r, 1, 4), digits(r, 5, 4));
-      }
-      return format("credit count-up: PLU %u", digits(r, 1, 4));
-    case 'S':
-      return format("credit cancel: PLU %u", digits(r, 1, 4));
-    case 'Q':
-    case 'q':
-      return format("automatic credit %s: waiter %u, PLU %u", r[0] == 'Q' ? "count-up" : "cancel",
-                    digits(r, 1, 3), digits(r, 4, 3));
-    default:
-      return format("data record: waiter %u, PLU %u, table %u", digits(r, 0, 2), digits(r, 2, 4),
-                    digits(r, 6, 3));
-  }
-}
-
-// A record of this device's stock, without its check.
-std::string device_record(const std::string& r) {
-  switch (r[0]) {
-    case '@':
-      return digits(r, 4, 2)
-                 ? format("open table %u for waiter %u", digits(r, 1, 3), digits(r, 4, 2))
-                 : format("clear table %u", digits(r, 1, 3));
-    case 'A':
-      return format("release waiter %u", digits(r, 1, 3));
-    case 'B':
-      return format("block waiter %u", digits(r, 1, 3));
-    case 'C':
-      return format("delete waiter %u", digits(r, 1, 3));
-    case 'T':
-      return format("%s table %u, waiter %u", digits(r, 7, 1) ? "open" : "clear", digits(r, 4, 3),
-                    digits(r, 1, 3));
-    case 'W':
-      return format("%s waiter %u", digits(r, 4, 1) ? "release" : "block", digits(r, 1, 3));
-    case 'S':
-      return format("credit cancel: PLU %u", digits(r, 1, 4));
-    default:
-      return format("automatic credit %s: waiter %u, PLU %u", r[0] == 'Q' ? "count-up" : "cancel",
-                    digits(r, 1, 3), digits(r, 4, 3));
-  }
-}
-
 }  // namespace
 
 Kav::Kav(Log& log, Timing timing, int bad_every)
@@ -103,7 +56,7 @@ void Kav::receive(std::uint8_t byte, Millis now) {
 void Kav::complete(std::string r, Millis now) {
   const char first = r[0];
   if (first == 'E') {
-    log_.received(r, "poll");
+    log_.received(r, describe::kav_meaning(r, describe::From::kStation));
     poll(now);
     return;
   }
@@ -114,7 +67,7 @@ void Kav::complete(std::string r, Millis now) {
       return;
     }
     const bool as_expected = *expected_ == first;
-    log_.received(r, first == 'R' ? "check right" : "check wrong");
+    log_.received(r, describe::kav_meaning(r, describe::From::kStation));
     log_.note(as_expected ? "answer as expected"
                           : format("answer differs: expected %c", *expected_));
     expected_.reset();
@@ -124,13 +77,11 @@ void Kav::complete(std::string r, Millis now) {
   const auto got = static_cast<std::uint8_t>(r.back());
   r.pop_back();
   const std::uint8_t want = xor_of(r);
-  std::string meaning = station_record(r);
-  meaning += got == want ? format(", check %02X right", got)
-                         : format(", check %02X wrong (%02X)", got, want);
-  log_.received(r, meaning);
+  log_.received(
+      r, describe::kav_meaning(r, describe::From::kStation) + describe::kav_check(got, want));
   const char* answer = got == want ? "R" : "F";
   out_ += answer;
-  log_.sent(answer, got == want ? "check right" : "check wrong");
+  log_.sent(answer, describe::kav_meaning(answer, describe::From::kDevice));
 }
 
 void Kav::poll(Millis now) {
@@ -145,9 +96,9 @@ void Kav::poll(Millis now) {
   const std::uint8_t check = bad ? static_cast<std::uint8_t>(right ^ 0x01) : right;
   out_ += r;
   out_.push_back(static_cast<char>(check));
-  log_.sent(r,
-            device_record(r) + (bad ? format(", check %02X wrong on purpose (%02X)", check, right)
-                                    : format(", check %02X", check)));
+  log_.sent(r, describe::kav_meaning(r, describe::From::kDevice) +
+                   (bad ? format(", check %02X wrong on purpose (%02X)", check, right)
+                        : format(", check %02X", check)));
   expected_ = bad ? 'F' : 'R';
   expected_due_ = now + t_.answer_after(r.size() + 1);
 }

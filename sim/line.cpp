@@ -14,6 +14,8 @@
 
 #include "paths/open_checks.h"
 #include "paths/serial_ports.h"
+#include "paths/uucp_lock.h"
+#include "platform/steady/steady.h"
 
 namespace sim {
 namespace {
@@ -66,6 +68,17 @@ bool Line::open_device(const std::string& path, unsigned baud, std::string& erro
   }
   if (::tcgetattr(fd_, &original_) != 0) {
     error = path + ": not a serial device";
+    return false;
+  }
+  // The lock serial programs share, and nobody else's device.
+  const std::string lock_file = paths::uucp_lock_file(path);
+  std::string why = paths::take_uucp_lock(lock_file);
+  if (why.empty()) {
+    lock_file_ = lock_file;
+    why = paths::refuse_held(fd_);
+  }
+  if (!why.empty()) {
+    error = path + ": " + why;
     return false;
   }
   if (::ioctl(fd_, TIOCEXCL) != 0) {
@@ -136,8 +149,19 @@ Line::~Line() {
     }
   }
   if (restore_) ::tcsetattr(fd_, TCSANOW, &original_);
+  paths::release_uucp_lock(lock_file_);
   if (slave_ >= 0) ::close(slave_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool Line::set_outputs(bool dtr, bool rts, std::string& error) {
+  const int d = TIOCM_DTR, r = TIOCM_RTS;
+  if (!slave_name_.empty() || ::ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &d) != 0 ||
+      ::ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &r) != 0) {
+    error = description_ + " has no modem lines";
+    return false;
+  }
+  return true;
 }
 
 Line::Read Line::read(std::string& into) {
@@ -160,9 +184,7 @@ bool Line::write(std::string_view bytes, int timeout_ms) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          until - std::chrono::steady_clock::now())
-                          .count();
+    const std::int64_t left = steady::ms_until(until);
     if (left <= 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(left));

@@ -29,6 +29,10 @@ class Line {
   // What was opened, for the first log line.
   const std::string& description() const { return description_; }
 
+  // This end's DTR and RTS; false with `error` set where the line has no
+  // modem lines (a pseudo-terminal).
+  bool set_outputs(bool dtr, bool rts, std::string& error);
+
   enum class Read { Data, Nothing, Closed };
   // What is there, without waiting; Closed once the other end is gone for good.
   Read read(std::string& into);
@@ -45,6 +49,7 @@ class Line {
   bool restore_ = false;
   termios original_{};
   std::string link_, slave_name_, description_;
+  std::string lock_file_;  // the shared lock file of a device
 };
 
 }  // namespace sim

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +15,8 @@
 
 #include "capture/capture.h"
 #include "capture/file_writer.h"
+#include "paths/echoed.h"
+#include "platform/steady/steady.h"
 #include "sim/garno.h"
 #include "sim/kav.h"
 #include "sim/line.h"
@@ -27,12 +28,6 @@
 namespace {
 
 using sim::Millis;
-
-Millis now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The time of day, to the millisecond, at the head of each log line.
 std::string time_of_day() {
@@ -66,7 +61,7 @@ void tell_starter(int fd, const std::string& what) {
 }
 
 int fail(const sim::Options& o, const std::string& what, int status) {
-  std::fprintf(stderr, "pruefplatz-sim: %s\n", what.c_str());
+  std::fprintf(stderr, "pruefplatz-sim: %s\n", paths::escaped_lines(what).c_str());
   tell_starter(o.ready_fd, what);
   return status;
 }
@@ -89,10 +84,18 @@ int run(const sim::Options& o) {
   std::string error;
   auto line = sim::Line::open(o.line, o.baud, error);
   if (!line) return fail(o, error, 1);
+  if ((!o.dsr || !o.cts) && !line->set_outputs(o.dsr, o.cts, error)) {
+    return fail(o, std::string(o.dsr ? "--cts off" : "--dsr off") + ": " + error, 1);
+  }
   std::unique_ptr<capture::Capture> cap;
   if (!o.capture.empty()) {
-    cap = capture::Capture::open(o.capture, now_ms(), error);
+    capture::Format format = capture::Format::kText;
+    capture::parse_format(o.capture_format, format);
+    cap = capture::Capture::open(o.capture, steady::now_ms(), error, format,
+                                 "pruefplatz-sim " PRUEFPLATZ_VERSION);
     if (!cap) return fail(o, "--capture " + error, 1);
+    cap->describe(
+        "", o.family + " on " + line->description() + ", " + std::to_string(o.baud) + " baud 8N2");
   }
   // The log goes to standard output without waiting: a reader that stalls
   // costs log lines, never the device's answers.
@@ -111,14 +114,14 @@ int run(const sim::Options& o) {
   });
   log.note(o.family + " on " + line->description());
   const sim::Timing timing = sim::Timing::for_rate(o.baud);
-  auto device = make_device(o, log, timing, now_ms());
+  auto device = make_device(o, log, timing, steady::now_ms());
 
   std::string in;
   for (;;) {
-    device->tick(now_ms());
+    device->tick(steady::now_ms());
     if (const std::string out = device->take_output(); !out.empty()) {
       if (cap) {
-        const Millis t = now_ms();
+        const Millis t = steady::now_ms();
         for (const char c : out) {
           cap->record("", capture::Direction::Sent, static_cast<std::uint8_t>(c), t);
         }
@@ -126,13 +129,10 @@ int run(const sim::Options& o) {
       if (!line->write(out, 2000)) log.note("the line takes nothing: bytes lost");
       continue;  // what was sent may be due at once (a bid after EOT)
     }
-    const Millis now = now_ms();
+    const Millis now = steady::now_ms();
     int timeout = wait_for(device->deadline(), now);
-    auto take = [&timeout](int ms) {
-      if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
-    };
-    if (cap) take(cap->idle(now));
-    if (out && !out->flush()) take(out->retry_ms());
+    if (cap) timeout = steady::sooner(timeout, cap->idle(now));
+    if (out && !out->flush()) timeout = steady::sooner(timeout, out->retry_ms());
     pollfd fds[2] = {{line->fd(), POLLIN, 0}, {signals, POLLIN, 0}};
     if (::poll(fds, signals >= 0 ? 2 : 1, timeout) < 0) continue;
     if (signals >= 0 && (fds[1].revents & POLLIN)) {
@@ -149,7 +149,7 @@ int run(const sim::Options& o) {
       log.note("the other end closed the line");
       break;
     }
-    const Millis t = now_ms();
+    const Millis t = steady::now_ms();
     for (const char c : in) {
       const auto b = static_cast<std::uint8_t>(c);
       if (cap) cap->record("", capture::Direction::Received, b, t);
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!sim::parse_options(args, o, error)) {
     tell_starter(o.ready_fd, error);
-    std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n", error.c_str());
+    std::fprintf(stderr, "pruefplatz-sim: %s\nTry 'pruefplatz-sim --help'.\n",
+                 paths::escaped_lines(error).c_str());
     return 2;
   }
   if (o.help) {

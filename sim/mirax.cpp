@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "describe/mirax.h"
 #include "sim/text.h"
 
 namespace sim {
@@ -26,11 +27,6 @@ std::size_t length_of(const std::string& so_far) {
   }
 }
 
-std::string bon_meaning(const std::string& r) {
-  return format("%s: waiter %u, table %u, %u x PLU %u", digits(r, 13, 1) ? "storno" : "bon record",
-                digits(r, 0, 3), digits(r, 3, 3), digits(r, 10, 3), digits(r, 6, 4));
-}
-
 std::string bon(unsigned waiter, unsigned table, unsigned plu, unsigned quantity, unsigned kind) {
   return format("%03u%03u%04u%03u%1u", waiter, table, plu, quantity, kind);
 }
@@ -49,51 +45,34 @@ void Mirax::receive(std::uint8_t byte, Millis now) {
 }
 
 void Mirax::complete(const std::string& r, Millis now) {
+  log_.received(r, describe::mirax_meaning(r, describe::From::kStation));
   switch (r[0]) {
     case 'E':
-      log_.received(r, "poll");
       if (next_ < stock_.size()) {
-        answer(stock_[next_], bon_meaning(stock_[next_]));
+        answer(stock_[next_]);
         awaiting_ = true;
         awaiting_due_ = now + t_.answer_after(stock_[next_].size());
       } else {
-        answer("F", "no bon record left");
+        answer("F");
       }
       return;
     case 'R':
     case 'F':
-      log_.received(r, r == "R" ? "acknowledgement" : "other answer");
       if (awaiting_ && r == "R") ++next_;
       if (!awaiting_) log_.note("answer to nothing this device sent");
       awaiting_ = false;
       awaiting_due_ = kNever;
       return;
-    case '@':
-      log_.received(r, digits(r, 4, 3) == 0
-                           ? format("table record: clear table %u", digits(r, 1, 3))
-                           : format("table record: open table %u for waiter %u", digits(r, 1, 3),
-                                    digits(r, 4, 3)));
-      break;
-    case 'K':
-    case 'S':
-      log_.received(r, format("credit %s: count %u, waiter %u", r[0] == 'K' ? "count-up" : "cancel",
-                              digits(r, 1, 3), digits(r, 4, 3)));
-      break;
-    case 'C':
-      log_.received(r, r == "CYZ" ? "clear the day" : "clear record, not CYZ");
-      break;
     default:
-      log_.received(r, bon_meaning(r));
       break;
   }
-  answer("R", "acknowledgement");
+  answer("R");
 }
 
-void Mirax::answer(const std::string& bytes, const std::string& meaning) {
+void Mirax::answer(const std::string& bytes) {
   out_ += bytes;
-  log_.sent(bytes, meaning);
+  log_.sent(bytes, describe::mirax_meaning(bytes, describe::From::kDevice));
 }
-
 void Mirax::tick(Millis now) {
   reader_.tick(now);
   if (awaiting_ && now >= awaiting_due_) {

@@ -25,7 +25,7 @@ class Mirax : public Device {
 
  private:
   void complete(const std::string& r, Millis now);
-  void answer(const std::string& bytes, const std::string& meaning);
+  void answer(const std::string& bytes);
 
   Log& log_;
   Timing t_;

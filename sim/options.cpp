@@ -3,13 +3,13 @@
 #include <charconv>
 
 #include "paths/echoed.h"
+#include "paths/rates.h"
+#include "paths/sim_families.h"
 
 namespace sim {
 namespace {
 
 using paths::echoed;
-
-constexpr const char* kFamilies[] = {"garno", "tolv500", "tolv600", "mirax", "kav"};
 
 bool number(const std::string& text, long low, long high, long& value) {
   const char* end = text.data() + text.size();
@@ -50,8 +50,24 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       if (!value(1, 1000000, v)) return false;
       o.bad_check = static_cast<int>(v);
     } else if (a == "--baud") {
-      if (!value(50, 115200, v)) return false;
-      o.baud = static_cast<unsigned>(v);
+      std::uint32_t rate = 0;
+      std::string why;
+      if (i + 1 >= args.size()) {
+        error = "option '--baud' needs a value";
+        return false;
+      }
+      if (!paths::parse_rate(args[++i], rate, why)) {
+        error = "option '--baud': " + why;
+        return false;
+      }
+      o.baud = rate;
+    } else if (a == "--dsr" || a == "--cts") {
+      const std::string word = i + 1 < args.size() ? args[++i] : "";
+      if (word != "on" && word != "off") {
+        error = "option " + echoed(a) + " needs on or off";
+        return false;
+      }
+      (a == "--dsr" ? o.dsr : o.cts) = word == "on";
     } else if (a == "--ready-fd") {
       if (!value(0, 1023, v)) return false;
       o.ready_fd = static_cast<int>(v);
@@ -61,6 +77,12 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
       }
       o.capture = args[++i];
+    } else if (a == "--capture-format") {
+      if (i + 1 >= args.size() || (args[i + 1] != "text" && args[i + 1] != "pcapng")) {
+        error = "option '--capture-format' needs text or pcapng";
+        return false;
+      }
+      o.capture_format = args[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + echoed(a);
       return false;
@@ -75,14 +97,16 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
   }
   o.family = words[0];
   o.line = words[1];
-  bool known = false;
-  for (const char* f : kFamilies) known = known || o.family == f;
-  if (!known) {
-    error = "unknown family " + echoed(o.family) + " (garno, tolv500, tolv600, mirax or kav)";
+  if (!paths::is_sim_family(o.family)) {
+    error = "unknown family " + echoed(o.family) + " (" + paths::sim_families_spelled() + ")";
     return false;
   }
   if (o.terminal_seconds && o.family != "garno" && o.family != "tolv500") {
     error = "option '--terminal' is for garno and tolv500";
+    return false;
+  }
+  if (o.capture_format != "text" && o.capture.empty()) {
+    error = "option '--capture-format' needs a capture (--capture FILE)";
     return false;
   }
   if (o.bad_check && o.family != "kav") {
@@ -117,8 +141,17 @@ std::string usage_text() {
          "                      messages (5 s without the option)\n"
          "  --bad-check N       kav: send every Nth record with a wrong check\n"
          "  --capture FILE      write every byte of the line to FILE as text\n"
-         "  --baud RATE         the line's rate (9600): set on a device; on any line\n"
+         "  --capture-format text|pcapng\n"
+         "                      the capture as text or as pcapng for Wireshark\n"
+         "                      (inbound: what this program received)\n"
+         "  --baud RATE         the line's rate (9600), 115200 divided by a whole\n"
+         "                      number as on the station: set on a device; on any line\n"
          "                      it sets how long the device waits for the other side\n"
+         "  --dsr on|off        DTR of this end, the station's DSR through a null-\n"
+         "                      modem cable (on): off plays a device that is not\n"
+         "                      ready; only where the line has modem lines (a serial\n"
+         "                      device; not a pseudo-terminal)\n"
+         "  --cts on|off        the same with RTS, the station's CTS\n"
          "  -q, --quiet         no line per message\n"
          "  --ready-fd N        write \"ok\" to descriptor N once the line is open, or\n"
          "                      why it cannot be (for a program that starts this one)\n"

@@ -25,8 +25,4 @@ void RecordReader::tick(Millis now) {
   due_ = kNever;
 }
 
-unsigned digits(const std::string& record, std::size_t pos, std::size_t width) {
-  return static_cast<unsigned>(decimal(record, pos, width).value_or(0));
-}
-
 }  // namespace sim

@@ -34,7 +34,4 @@ class RecordReader {
   Millis due_ = kNever;
 };
 
-// The unsigned number in record[pos, pos + width), 0 where it is no number.
-unsigned digits(const std::string& record, std::size_t pos, std::size_t width);
-
 }  // namespace sim

@@ -1,38 +1,15 @@
 #include "sim/tolv.h"
 
 #include <algorithm>
-#include <array>
 
 #include "sim/text.h"
 
 namespace sim {
 namespace {
 
-constexpr const char* kStatus[9] = {"table with its sum",
-                                    "held by another waiter",
-                                    "table number too small",
-                                    "table number too large",
-                                    "not allowed",
-                                    "table newly opened",
-                                    "table memory full",
-                                    "table locked",
-                                    "table empty"};
-
-// Bytes of a hexadecimal text; nothing if a pair is not hexadecimal.
-std::optional<std::string> bytes_of(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; 2 * i + 1 < text.size(); ++i) {
-    const auto b = hex_byte(text, i);
-    if (!b) return std::nullopt;
-    out.push_back(static_cast<char>(*b));
-  }
-  return out;
-}
-
-unsigned at(const std::string& b, std::size_t i) {
-  return i < b.size() ? static_cast<std::uint8_t>(b[i]) : 0u;
-}
-unsigned word(const std::string& b, std::size_t i) { return at(b, i) | at(b, i + 1) << 8; }
+std::string bytes_of(std::string_view text) { return describe::tolv_bytes(text).value_or(""); }
+unsigned at(const std::string& b, std::size_t i) { return describe::tolv_byte(b, i); }
+unsigned word(const std::string& b, std::size_t i) { return describe::tolv_word(b, i); }
 
 struct Step {
   bool booking;
@@ -52,39 +29,6 @@ constexpr Step kSteps[] = {
 };
 
 }  // namespace
-
-std::string tolv_meaning(std::string_view text) {
-  const auto bytes = bytes_of(text);
-  if (!bytes || bytes->size() < 5) return "not a TOLV message";
-  const std::string& b = *bytes;
-  const unsigned code = at(b, 4);
-  if (at(b, 0) == 0x55 && code == 0xB5) {
-    return format("booking of terminal %02X %02X: waiter %u, table %u, %u x PLU %u", at(b, 2),
-                  at(b, 3), at(b, 6), word(b, 11), word(b, 9), word(b, 7));
-  }
-  if (at(b, 0) == 0x55 && code == 0xC9) {
-    return format("table request of terminal %02X %02X: waiter %u, table %u", at(b, 2), at(b, 3),
-                  at(b, 6), word(b, 7));
-  }
-  if (at(b, 2) == 0x55 && code == 0x05 && b.size() == 5) {
-    return format("booking acknowledged, to terminal %02X %02X", at(b, 0), at(b, 1));
-  }
-  if (at(b, 2) == 0x55 && code == 0xCA) {
-    const unsigned status = at(b, 7);
-    const std::uint32_t sum = word(b, 8) | static_cast<std::uint32_t>(word(b, 10)) << 16;
-    return format("table answer to terminal %02X %02X: waiter %u, status %u (%s), sum %s", at(b, 0),
-                  at(b, 1), at(b, 6), status, status < 9 ? kStatus[status] : "unknown",
-                  amount(static_cast<std::int32_t>(sum)).c_str());
-  }
-  if (at(b, 0) == 0x55 && at(b, 2) == 0x55 && (code == 0xDE || code == 0xDF)) {
-    return format("credit %s: waiter %u, PLU %u, quantity %u", code == 0xDE ? "count-up" : "cancel",
-                  at(b, 6), word(b, 7), word(b, 9));
-  }
-  if (at(b, 0) == 0x55 && at(b, 2) == 0x55 && code == 0x94 && b.size() >= 7) {
-    return at(b, 6) == 0x80 ? "clear the month's totals" : "clear the day's totals";
-  }
-  return format("TOLV message with code %02X", code);
-}
 
 Tolv500::Tolv500(Log& log, Timing timing, int seconds, Millis start)
     : BlockDevice(log, timing),
@@ -110,7 +54,7 @@ void Tolv500::on_delivered(const std::string& text, bool ok, Millis now) {
   if (text != pending_) return;
   pending_.clear();
   if (!ok) return;
-  const std::string b = bytes_of(text).value_or("");
+  const std::string b = bytes_of(text);
   const int waiter = static_cast<int>(at(b, 6));
   const unsigned reply1 = kId1 | 0x80;
   if (at(b, 4) == 0xB5) {

@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "describe/tolv.h"
 #include "sim/blocks.h"
 #include "sim/station_tables.h"
 
 namespace sim {
 
-// What a TOLV text means, in either direction (for the log).
-std::string tolv_meaning(std::string_view text);
+using describe::tolv_meaning;
 
 class Tolv500 : public BlockDevice {
  public:

@@ -30,6 +30,8 @@ class TestPeer : public LineBackend {
   LineFormat format{};
   bool dtr = false, rts = false;
   int configure_calls = 0;
+  // What the far end drives (kLine* bits); -1: a line without them.
+  int status_lines = -1;
 
   std::size_t queued() const override { return inbox_.size(); }
   bool receive(std::uint8_t& byte) override;
@@ -37,6 +39,7 @@ class TestPeer : public LineBackend {
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& f) override;
   void modem(bool d, bool r) override;
+  int modem_status() const override { return status_lines; }
 
  private:
   std::deque<std::uint8_t> inbox_;

@@ -3,14 +3,16 @@
 #include "capture/capture.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 namespace capture {
 namespace {
@@ -19,13 +21,6 @@ using D = Direction;
 
 class CaptureFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/pruefplatz-capture-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-    path_ = dir_ + "/line.txt";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::vector<std::string> lines() const {
     std::ifstream f(path_);
     std::vector<std::string> out;
@@ -34,7 +29,8 @@ class CaptureFile : public ::testing::Test {
     }
     return out;
   }
-  std::string dir_, path_;
+  fdtest::TempDir tmp_;
+  std::string dir_ = tmp_.path(), path_ = dir_ + "/line.txt";
 };
 
 TEST(CaptureFormat, TimeDirectionHexAndText) {
@@ -145,6 +141,34 @@ TEST(CaptureRead, RunsComeBackAsWritten) {
   }
 }
 
+// A family note written between runs comes back at its place; other
+// comments are no notes.
+TEST_F(CaptureFile, FamilyNotesComeBackBetweenTheirRuns) {
+  std::string error;
+  auto c = Capture::open(path_, 0, error);
+  ASSERT_TRUE(c) << error;
+  c->record("COM2", D::Sent, 'E', 10);
+  c->family("COM2", "KAV");  // ends the open run: the note follows its bytes
+  c->record("COM2", D::Sent, 'E', 20);
+  c->record("COM3", D::Received, 'R', 500);
+  c->family("COM3", "MIRAX");
+  c.reset();
+  std::ifstream f(path_);
+  std::stringstream text;
+  text << f.rdbuf() << "# capture: 40 bytes dropped\n#COM4 family\n";
+  std::vector<capture::Run> runs;
+  std::vector<FamilyNote> notes;
+  ASSERT_TRUE(parse_capture(text.str(), runs, notes, error)) << error;
+  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].before_run, 1u);
+  EXPECT_EQ(notes[0].label, "COM2");
+  EXPECT_EQ(notes[0].family, "KAV");
+  EXPECT_EQ(notes[1].before_run, 3u);
+  EXPECT_EQ(notes[1].label, "COM3");
+  EXPECT_EQ(notes[1].family, "MIRAX");
+}
+
 TEST(CaptureRead, ALineThatIsNotARunIsNamed) {
   const char* const bad[] = {
       "12 COM2 XX 05  |.|",    // no direction
@@ -161,6 +185,53 @@ TEST(CaptureRead, ALineThatIsNotARunIsNamed) {
     const std::string text = "# line capture\n      1 COM2 TX 05  |.|\n" + std::string(line) + "\n";
     EXPECT_FALSE(parse_capture(text, runs, error)) << line;
     EXPECT_EQ(error.rfind("line 3 is not a run of a capture: '", 0), 0u) << error;
+  }
+}
+
+// Read from the file as they are wanted, the runs are those of the whole
+// text, wherever the reads end: a line longer than a read, one at the very
+// end without its newline, a bad line named by the same number.
+TEST(CaptureRead, AReaderGivesWhatTheWholeTextGives) {
+  const std::string run = "  12 COM2 RX 41 42  |AB|\n";
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += run;
+  const std::string texts[] = {
+      "",
+      run,
+      "# " + std::string(200'000, 'x') + "\n" + run,
+      many + "  13 RX 43  |C|",
+      run + "\r\n" + run.substr(0, run.size() - 1) + "\r\n",
+      many + "12 COM2 RX 4  |.|\n" + run,
+      "  12 COM2 RX " + std::string(100'000, 'F') + "\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    std::vector<capture::Run> whole;
+    std::string whole_error;
+    const bool whole_ok = parse_capture(text, whole, whole_error);
+    FILE* file = ::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+    std::fflush(file);
+    RunReader reader(::fileno(file));
+    for (int pass = 0; pass < 2; ++pass) {
+      reader.rewind();
+      std::vector<capture::Run> read;
+      capture::Run r;
+      std::string error;
+      while (reader.next(r, error)) read.push_back(r);
+      EXPECT_EQ(error.empty(), whole_ok) << error;
+      EXPECT_EQ(error, whole_ok ? "" : whole_error);
+      if (whole_ok) {
+        ASSERT_EQ(read.size(), whole.size());
+      }
+      for (std::size_t i = 0; i < read.size() && i < whole.size(); ++i) {
+        EXPECT_EQ(read[i].ms, whole[i].ms);
+        EXPECT_EQ(read[i].label, whole[i].label);
+        EXPECT_EQ(read[i].bytes, whole[i].bytes);
+      }
+    }
+    std::fclose(file);
   }
 }
 

@@ -4,29 +4,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace capture {
 namespace {
 
 class WriterFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/pruefplatz-writer-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string fifo() {
     const std::string path = dir_ + "/fifo";
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -45,7 +39,8 @@ class WriterFiles : public ::testing::Test {
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, n);
     return got;
   }
-  std::string dir_;
+  fdtest::TempDir tmp_;
+  std::string dir_ = tmp_.path();
 };
 
 TEST_F(WriterFiles, WhatCannotBeOpenedWithoutWaitingIsAnError) {

@@ -215,6 +215,28 @@ class CommandLine(unittest.TestCase):
                                   r"looked in %s, /\S+ and /nonexistent/bin\n$" % re.escape(d))
             self.assertEqual(out, "")
 
+    def test_a_stop_signal_during_the_start_is_not_a_pass(self):
+        """Stopped while a simulator that never gets ready starts: the exit
+        status says which signal, as a shell would, for the script that ran it."""
+        with tempfile.TemporaryDirectory() as d:
+            station = os.path.join(d, "pruefplatz")
+            shutil.copy(BINARY, station)
+            hanging = os.path.join(d, "pruefplatz-sim")
+            with open(hanging, "w") as f:
+                f.write("#!/bin/sh\nexec sleep 30\n")
+            os.chmod(hanging, 0o755)
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(sig.name):
+                    p = subprocess.Popen([station, "--headless", "--com2", "sim:garno"],
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True)
+                    harness.wait_until(lambda: harness._children(p.pid),
+                                       what="the simulator started")
+                    p.send_signal(sig)
+                    out, err = p.communicate(timeout=10)
+                    self.assertEqual(p.returncode, 128 + sig, err)
+                    self.assertEqual(out, "")
+
     def test_list_ports(self):
         status, out, _ = run_plain(BINARY, "--list-ports")
         self.assertEqual(status, 0)

@@ -115,10 +115,14 @@ class Journal(unittest.TestCase):
         red = [t for t, c in zip(texts, colours) if c == "red"]
         self.assertEqual(red, [" STORNOBON", " Kell  1 Pr.1 Ti   12  1*PLU     101 Su:     4,50"])
         self.assertEqual(events[0], ("port", "COM2", "9600 baud 8N2"))
-        # Each record shown came in an exchange that went well.
-        self.assertIn(("lsv2-sent", "COM2", '"0018" -> 0 acknowledged'), events)
+        # Each record shown came in an exchange that went well, and says what
+        # it was; the lines it brought are on its port.
+        self.assertIn(("lsv2-sent", "COM2", '"0018" -> 0 acknowledged: bon query'), events)
         received = [r for k, _, r in events if k == "lsv2-received"]
-        self.assertIn('"0119" -> 0 received', received)
+        self.assertIn('"0119" -> 0 received: no bons', received)
+        self.assertIn('"01070000000300100100012000020010100000900" -> 0 received: bon record, '
+                      'article: waiter 1, department 1, table 12, 2 x PLU 101, 9,00', received)
+        self.assertEqual({p for k, p, _ in events if k == "message"}, {"COM2"})
         self.assertEqual(len([r for r in received if r.startswith('"0107')]), 7)
 
     def test_kav_with_bad_checks_as_json_lines(self):
@@ -137,13 +141,14 @@ class Journal(unittest.TestCase):
         wrong = [e for e in received if e["code"] == 1]
         self.assertEqual([e["text"] for e in wrong], ["T0070121", "S0025"])
         self.assertEqual(wrong[0]["meaning"], "wrong check 60 (expected 61), answered F")
+        self.assertEqual(wrong[0]["about"], "open table 12, waiter 7")
         self.assertEqual(len(received) - len(wrong), 6)
         self.assertTrue(all(e["port"] == 2 for e in received))
         # Every field in every line, null where the kind has none.
         poll = next(e for e in events if e["kind"] == "record-sent")
         self.assertIsInstance(poll.pop("time"), int)
         self.assertEqual(poll, {"kind": "record-sent", "port": 2, "text": "E", "colour": None,
-                                "code": None, "meaning": None})
+                                "code": None, "meaning": None, "about": "poll"})
 
     def test_headless_replay_of_a_terminal_ends_by_itself(self):
         """A terminal starts every exchange itself: played back headless, its
@@ -167,6 +172,11 @@ class Journal(unittest.TestCase):
         took = time.monotonic() - started
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(journal_messages(p.stdout, "text")[:len(shown)], shown)
+        # The last line: how it ended and what the exchanges came to.
+        last = p.stdout.splitlines()[-1]
+        self.assertRegex(last, r"^ *\d+  -     end              the captures played back were "
+                               r"through; \d+ x lsv2-received 0 received, \d+ x lsv2-sent 0 "
+                               r"acknowledged$")
         self.assertGreater(took, last_ms / 1000 + 0.9)
         self.assertLess(took, last_ms / 1000 + 3)
 
@@ -183,6 +193,34 @@ class Journal(unittest.TestCase):
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
         self.assertEqual(p.returncode, 0, p.stderr)
         self.assertEqual(journal_messages(p.stdout, "jsonl"), [])
+        # It says why it stopped, and where to look instead.
+        said = ("COM2: replay:%s: stopped at a run that answers a request the station never "
+                "made; pruefplatz --decode %s shows the rest" % (capture, capture))
+        self.assertEqual(p.stderr, "pruefplatz: %s\n" % said)
+        end = json.loads(p.stdout.splitlines()[-1])
+        self.assertEqual((end["kind"], end["text"], end["exchanges"], end["verdict"]),
+                         ("end", said, [], None))
+
+    def test_a_path_that_is_not_utf8_reaches_the_journal_as_utf8(self):
+        """The host's bytes are not always UTF-8; each byte that is not
+        becomes U+FFFD, in either format, and the run goes on."""
+        capture = os.path.join(self.tmp.encode(), b"bad-\xff\xfe.txt")
+        with open(capture, "w") as f:
+            f.write("# line capture\n"
+                    "      100 COM2 TX 05  |.|\n"
+                    "      101 COM2 RX 10 30  |.0|\n")
+        shown = os.path.join(self.tmp, "bad-\ufffd\ufffd.txt")
+        for fmt in ("jsonl", "text"):
+            p = subprocess.run([BINARY.encode(), b"--headless", b"--com2", b"replay:" + capture,
+                                b"--journal", b"-", b"--journal-format", fmt.encode()],
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            written = p.stdout.decode("utf-8")  # strict: any byte that is not UTF-8 fails
+            if fmt == "jsonl":
+                start = json.loads(written.splitlines()[0])
+                self.assertEqual(start["ports"][1]["wiring"], "replay:" + shown)
+            else:
+                self.assertIn(" COM2 replay:%s at 9600 baud" % shown, written.splitlines()[0])
 
     def test_a_journal_that_cannot_be_opened_ends_the_start(self):
         fifo = os.path.join(self.tmp, "fifo")

@@ -1,8 +1,13 @@
 """Test plans run by the real binary: the fault plan's faults show in the
-simulator's log and in the journal; a plan against the wrong device fails
-with a report of the failed steps; a plan that does not compile sends
-nothing; on a terminal Esc ends the run as aborted."""
+simulator's log and in the journal; the plan's own bytes reach the
+device between the station's exchanges; a plan against the wrong device
+fails with a report of the failed steps; a step's error fails that step
+only, and a stop skips the rest; a hostile step name still gives XML; a
+report that cannot be written whole is refused at the start; a plan that
+does not compile sends nothing; on a terminal Esc ends the run as
+aborted."""
 import os
+import subprocess
 import unittest
 
 import harness
@@ -29,16 +34,112 @@ class Plans(PlanCase):
         # A step's report carries the journal lines heard during it.
         first = self.suite().find("testcase")
         self.assertIn("check character 0A sent as 0B", first.find("system-out").text)
+        # And what it printed, after what it heard.
+        out_lines = first.find("system-out").text.splitlines()
+        printed = [l for l in out_lines if "  print  " in l]
+        self.assertEqual(len(printed), 1, out_lines)
+        self.assertTrue(printed[0].endswith("print            the station's result: 2 NAK to the block"),
+                        printed[0])
+        self.assertEqual(out_lines[-1], printed[0])
+
+    def test_the_plans_own_bytes_reach_the_device_after_the_stations_exchange(self):
+        plan = os.path.join(self.dir, "own.lua")
+        with open(plan, "w") as f:
+            f.write("""
+step("own bytes asked for while the station's bon query is under way", function()
+  menu("GARNO 4 TISCH-BONS", "BON-Anfragen")
+  press("Enter")
+  send("XY")
+  wait_fault("plan sent 2 bytes: 58 59", 5)
+  wait_message("Kell", 5)
+end)
+""")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:garno"])
+        self.assertEqual(status, 0, out + err)
+        with open(self.sim_log, encoding="utf-8") as f:
+            log = [l.split(None, 1)[1] for l in f.read().splitlines()]
+        # The query went through whole, the bytes came after it as bytes
+        # outside any exchange, and the node's answer was taken.
+        query = log.index("<- 0018  bon query")
+        self.assertGreater(log.index("outside any exchange: XY"), query, log)
+        self.assertTrue(any(l.startswith("-> 0107") for l in log), log)
 
     def test_a_plan_against_another_device_fails_with_its_failed_steps(self):
         plan = os.path.join(PLANS, "garno_node.lua")
         status, out, err = self.run_plan(plan, ["--com2", "sim:kav"])
         self.assertEqual(status, 1, out + err)
-        self.assertTrue(out.splitlines()[-1].endswith(" failed"), out)
-        self.assertNotEqual(out.splitlines()[-1], "0 failed")
+        failing = [l for l in out.splitlines() if l.startswith("FAIL  ")]
+        self.assertTrue(failing, out)
+        self.assertEqual(out.splitlines()[-1], "0 passed, %d failed, 0 skipped" % len(failing))
         failed = [c for c in self.suite().iter("testcase") if c.find("failure") is not None]
         self.assertTrue(failed)
         self.assertIn("expected a message line matching", failed[0].find("failure").text)
+
+    def test_a_step_with_an_error_fails_and_the_next_runs_a_stop_skips_the_rest(self):
+        plan = os.path.join(self.dir, "mixed.lua")
+        with open(plan, "w") as f:
+            f.write('step("errs", function()\n  menu("NO SUCH MENU")\nend)\n'
+                    'step("version", function()\n  menu("VERSION-Anfragen")\n'
+                    '  press("Enter")\n  wait_message("^Version", 5)\nend)\n'
+                    'step("must pass", function() fail("not this time") end, {stop = true})\n'
+                    'step("never reached", function() end)\n')
+        status, out, err = self.run_plan(plan, ["--com2", "sim:garno"])
+        self.assertEqual(status, 1, out + err)
+        lines = out.splitlines()
+        self.assertEqual([l.split("  ")[0] + " " + l.split("  ")[1] for l in lines
+                          if l.startswith(("PASS", "FAIL", "SKIP"))],
+                         ["FAIL errs", "PASS version", "FAIL must pass", "SKIP never reached"])
+        self.assertTrue(lines[1].startswith("      error: " + plan + ":2: menu: no line \"NO SUCH"),
+                        lines[1])
+        self.assertEqual(lines[-2:], ['aborted: step "must pass" failed',
+                                      "1 passed, 2 failed, 1 skipped"])
+        suite = self.suite()
+        self.assertEqual([suite.get(k) for k in ("tests", "failures", "errors", "skipped")],
+                         ["4", "1", "1", "1"])
+        cases = suite.findall("testcase")
+        self.assertEqual([c.get("name") for c in cases],
+                         ["errs", "version", "must pass", "never reached"])
+        self.assertTrue(cases[0].find("error").get("message").startswith(plan + ":2: menu:"))
+        self.assertEqual(cases[3].find("skipped").get("message"),
+                         'not reached: step "must pass" failed')
+        props = {p.get("name"): p.get("value") for p in suite.iter("property")}
+        self.assertEqual(props["ended"], 'aborted: step "must pass" failed')
+        self.assertEqual(props["exit-status"], "1")
+        self.assertEqual(suite.find("system-err").text, 'aborted: step "must pass" failed\n')
+
+    def test_a_hostile_step_name_gives_a_report_that_parses_and_keeps_it_whole(self):
+        plan = os.path.join(self.dir, "hostile.lua")
+        with open(plan, "wb") as f:
+            f.write(b'step("\\255\\254 bad <&>\\"\' \\1\\2\\27[31m", function() '
+                    b'fail("why \\255 \\1") end)\n'
+                    b'step("a\\0x", function() end)\nstep("a\\0y", function() end)\n')
+        p = subprocess.run([self.binary, "--headless", "--plan", plan, "--report", self.report],
+                           stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(p.returncode, 1, p.stdout + p.stderr)
+        self.assertEqual(p.stdout.splitlines()[-1], b"2 passed, 1 failed, 0 skipped")
+        cases = self.suite().findall("testcase")
+        self.assertEqual([c.get("name") for c in cases],
+                         ["\ufffd\ufffd bad <&>\"' \ufffd\ufffd\ufffd[31m", "a\ufffdx", "a\ufffdy"])
+        self.assertEqual(cases[0].find("failure").text, "why \ufffd \ufffd")
+
+    def test_a_report_that_is_a_fifo_is_refused_at_the_start(self):
+        plan = os.path.join(PLANS, "garno_node.lua")
+        fifo = os.path.join(self.dir, "report.fifo")
+        os.mkfifo(fifo)
+        capture = os.path.join(self.dir, "capture.txt")
+        # A reader, as a CI job would tail the report; the run must neither
+        # wait for it nor write half a report into it.
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: reader.poll() is None and (reader.kill(), reader.wait()))
+        status, out, err = harness.run_plain(self.binary, "--headless", "--com2", "sim:garno",
+                                             "--plan", plan, "--report", fifo,
+                                             "--capture", capture, timeout=20)
+        self.assertEqual(status, 2, out + err)
+        self.assertIn("--report %s: a FIFO, not a regular file" % fifo, err)
+        self.assertEqual(out, "")
+        if os.path.exists(capture):
+            with open(capture) as f:
+                self.assertNotIn(" TX ", f.read())
 
     def test_a_plan_that_does_not_compile_sends_nothing(self):
         plan = os.path.join(self.dir, "broken.lua")
@@ -59,7 +160,8 @@ class Plans(PlanCase):
         with open(plan, "w") as f:
             f.write('step("version", function()\n  menu("VERSION-Anfragen")\n'
                     '  press("Enter")\n  wait_message("^Version", 5)\nend)\n'
-                    'step("waits long", function() sleep(60) end)\n')
+                    'step("waits long", function() sleep(60) end)\n'
+                    'step("after it", function() end)\n')
         with Station(self.binary, ["--com2", "sim:garno", "--plan", plan, "--report", self.report],
                      com2=False) as st:
             st.wait_for_text("Version: GARNO-4", timeout=15)
@@ -69,9 +171,14 @@ class Plans(PlanCase):
             # given back.
             st.wait_for_text("aborted: ended by the user (Esc)")
             self.assertIn("FAIL  waits long", st.text())
+            self.assertIn("SKIP  after it", st.text())
+            self.assertIn("1 passed, 1 failed, 1 skipped", st.text())
         cases = {c.get("name"): c.find("failure") for c in self.suite().iter("testcase")}
         self.assertIsNone(cases["version"])
         self.assertEqual(cases["waits long"].text, "the run ended: ended by the user (Esc)")
+        skipped = [c for c in self.suite().iter("testcase") if c.find("skipped") is not None]
+        self.assertEqual([(c.get("name"), c.find("skipped").get("message")) for c in skipped],
+                         [("after it", "not reached: ended by the user (Esc)")])
 
 
 if __name__ == "__main__":

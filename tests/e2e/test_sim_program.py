@@ -119,6 +119,56 @@ class Program(unittest.TestCase):
             for fd in (shell_master, shell_slave, own_master, own_slave, ready_r, ready_w):
                 os.close(fd)
 
+    def test_a_device_another_program_has_is_refused_by_both_programs(self):
+        """Neither program takes a device that another process has open or
+        has locked in the lock file serial programs share, and each names
+        that process; the simulator does not take the station's device."""
+        station = os.path.join(os.path.dirname(SIM), "pruefplatz")
+        master, slave = os.openpty()
+        device = os.ttyname(slave)
+        lock = "/run/lock/LCK.." + device[len("/dev/"):].replace("/", "_")
+
+        both = ([station, "--headless", "--com2"], [SIM, "garno"])
+
+        def refused(said, programs=both):
+            for program in programs:
+                p = subprocess.run(program + [device], stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=10)
+                self.assertEqual(p.returncode, 1, program)
+                self.assertIn("%s: %s" % (device, said), p.stderr)
+
+        def command(pid):
+            with open("/proc/%d/comm" % pid) as f:
+                return f.read().strip()
+
+        try:
+            with open(lock, "w") as f:
+                f.write("%10d\n" % os.getpid())
+            try:
+                refused("port busy: locked by process %d (%s)"
+                        % (os.getpid(), command(os.getpid())))
+            finally:
+                os.unlink(lock)
+            holder = subprocess.Popen(["sleep", "30"], stdin=slave)
+            try:
+                wait_until(lambda: command(holder.pid) == "sleep", what="sleep running")
+                refused("in use by process %d (sleep)" % holder.pid)
+            finally:
+                holder.kill()
+                holder.wait()
+            first = subprocess.Popen([station, "--headless", "--com2", device],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, text=True)
+            self.procs.append(first)
+            wait_until(lambda: os.path.exists(lock), what="the station's lock")
+            refused("port busy: locked by process %d (pruefplatz)" % first.pid, both[1:])
+            first.terminate()
+            first.wait(10)
+            self.assertFalse(os.path.exists(lock), "given back at the end")
+        finally:
+            os.close(master)
+            os.close(slave)
+
     def test_replacing_a_link_removes_nothing_it_did_not_make(self):
         link = self.path("garno")
         os.symlink(self.path("gone"), link)  # an earlier run's: replaced

@@ -2,9 +2,12 @@
 of its own, keeps its output off the screen, and ends it on every way the
 station ends; a simulator that dies leaves the station running."""
 
+import json
 import os
 import signal
+import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -108,6 +111,63 @@ class Wiring(unittest.TestCase):
             self.assertTrue(st.alive())
             st.keys("Escape", "Escape", "j")
             self.assertEqual(st.wait_exit(), 0)
+
+    def test_a_query_goes_on_by_itself_once_the_device_is_back(self):
+        """The automatic bon query against a simulator on its own pty:LINK;
+        the simulator killed and a new one started on the same link: the
+        station's wait ends with the line, no key pressed, and the new device
+        is asked."""
+        sim = os.path.join(os.path.dirname(BINARY), "pruefplatz-sim")
+        with tempfile.TemporaryDirectory() as d:
+            link, journal = os.path.join(d, "garno"), os.path.join(d, "journal.jsonl")
+            logs, devices = [os.path.join(d, "sim%d.log" % i) for i in (1, 2)], []
+
+            def start_device(log):
+                with open(log, "w") as out:
+                    devices.append(subprocess.Popen([sim, "garno", "pty:" + link], stdout=out,
+                                                    stdin=subprocess.DEVNULL))
+
+            def logged(log, part):
+                with open(log) as f:
+                    return part in f.read()
+
+            def events():
+                with open(journal) as f:
+                    return [json.loads(l) for l in f.read().splitlines()[1:]]
+
+            def line_said(what):
+                return any(e["kind"] == "line" and e["meaning"] == what for e in events())
+
+            try:
+                start_device(logs[0])
+                wait_until(lambda: os.path.islink(link), what="the simulator's link")
+                with Station(BINARY, ["--com2", link, "--journal", journal, "--journal-format",
+                                      "jsonl"], com2=False) as st:
+                    st.wait_for_text("PC-COM:            2", where=MENU)
+                    st.open_menu("GARNO 4 TISCH-BONS")
+                    st.go_to("BON-Anfragen")
+                    st.keys("Right")
+                    st.wait_for_text("BON-Anfragen   autom", where=MENU)
+                    wait_until(lambda: logged(logs[0], "no bons"), timeout=15,
+                               what="the first device's no-bons")
+                    devices[0].kill()
+                    devices[0].wait()
+                    wait_until(lambda: line_said("lost"), what="the line lost")
+                    # Away longer than a query's interval: the station is
+                    # waiting on the dead line when the device comes back.
+                    time.sleep(3)
+                    start_device(logs[1])
+                    wait_until(lambda: line_said("back"), what="the line back")
+                    wait_until(lambda: logged(logs[1], "bon query"), timeout=15,
+                               what="the new device asked")
+                    ended = [e["meaning"] for e in events()
+                             if e["kind"] == "lsv2-sent" and e["code"] == 3]
+                    self.assertIn("line back", ended)
+                    self.assertNotIn("key pressed", ended)
+            finally:
+                for p in devices:
+                    p.kill()
+                    p.wait()
 
     def test_simulator_mistakes_stop_the_station_before_the_screen(self):
         for value, said in (("sim:garno4", "names no simulated device"),

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/host_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace host {
 namespace {

@@ -8,6 +8,30 @@
 namespace host {
 namespace {
 
+// What reaches the title can come from the line (a block's text), so no
+// byte of it may act on the terminal.
+TEST(Terminal, TheTitleCarriesNoControlCharacter) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::string long_umlauts = [] {
+    std::string s(239, 'a');
+    return s + "\u00fc";  // the last character would not fit whole
+  }();
+  const Case cases[] = {
+      {"pruefplatz: COM2 9600 Bd 8N2 DSR CTS DCD", "pruefplatz: COM2 9600 Bd 8N2 DSR CTS DCD"},
+      {"a\x1b]2;owned\x07"
+       "b",
+       "a]2;ownedb"},
+      {"tab\tnew\nline\rdel\x7f", "tabnewlinedel"},
+      {"C1 \u009b31m and \u0085", "C1 31m and "},
+      {"umlauts \u00fc\u2502\u2026 stay", "umlauts \u00fc\u2502\u2026 stay"},
+      {long_umlauts, std::string(239, 'a')},
+      {std::string(300, 'x'), std::string(240, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(safe_title(c.in), c.out) << c.in;
+}
+
 TEST(Terminal, NoticeWrapsBetweenWordsToTheWidth) {
   using Lines = std::vector<std::wstring>;
   struct Case {

@@ -3,13 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include "station/ttst.h"
 #include "tests/support/bytes.h"
 #include "tests/support/peer_script.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -95,9 +94,6 @@ class PeerIdler : public platform::Idler {
 class OverPty : public ::testing::Test {
  protected:
   void start(std::vector<PeerStation::Step> steps) {
-    char name[] = "/tmp/pruefplatz-lsv2-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir_ = name;
     std::string error;
     auto line = lines::PtyLine::open(dir_ + "/com2", error);
     ASSERT_TRUE(line) << error;
@@ -124,8 +120,6 @@ class OverPty : public ::testing::Test {
     if (slave_ >= 0) ::close(slave_);
     platform::attach_line(2, nullptr);
     platform::reset_machine();
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
   // The station sends last; let the peer hear it, as it would once the
@@ -138,7 +132,8 @@ class OverPty : public ::testing::Test {
     }
   }
 
-  std::string dir_;
+  fdtest::TempDir tmp_;
+  std::string dir_ = tmp_.path();
   int slave_ = -1;
   std::unique_ptr<PeerStation> peer_;
   std::unique_ptr<PeerIdler> idler_;

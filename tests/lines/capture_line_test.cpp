@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ class Scripted : public platform::LineBackend {
   std::deque<std::uint8_t> in;
   std::string out;
   int wants = -1;  // what service() returns
+  std::vector<platform::LineFormat> formats;
   std::size_t queued() const override { return in.size(); }
+  void configure(const platform::LineFormat& f) override { formats.push_back(f); }
   bool receive(std::uint8_t& byte) override {
     if (in.empty()) return false;
     byte = in.front();
@@ -72,6 +75,42 @@ TEST(CaptureLine, PassesBytesOnAndNotesThem) {
   EXPECT_EQ(line.service(), -1);
   EXPECT_EQ(lines_of(path), (std::vector<std::string>{"         5 COM2 TX 05  |.|",
                                                       "         7 COM2 RX 10 30  |.0|"}));
+}
+
+// In a pcapng capture the port is described by its wiring and, once the
+// UART sets them, its rate and format; each description before the packets
+// that were sent under it.
+TEST(CaptureLine, DescribesThePortByWiringRateAndFormat) {
+  fdtest::TempDir dir;
+  const std::string path = dir / "capture.pcapng";
+  std::string error;
+  std::shared_ptr<capture::Capture> cap =
+      capture::Capture::open(path, 0, error, capture::Format::kPcapng);
+  ASSERT_TRUE(cap) << error;
+  auto inner = std::make_unique<Scripted>();
+  Scripted& peer = *inner;
+  std::int64_t now = 0;
+  CaptureLine line(
+      std::move(inner), cap, "COM3", [&now] { return now; }, "sim:kav");
+  line.transmit('E');
+  platform::LineFormat f;
+  f.divisor = 96;  // 1200 baud
+  f.data_bits = 7;
+  f.parity = 'E';
+  f.stop_bits = 1;
+  line.configure(f);
+  line.transmit('E');
+  now = 200;
+  EXPECT_EQ(line.service(), -1);  // the run ended, the file has it all
+  ASSERT_EQ(peer.formats, std::vector<platform::LineFormat>{f});  // passed on
+  std::ifstream in(path, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t before = written.find("sim:kav, rate and format not set yet");
+  const std::size_t after = written.find("sim:kav, 1200 baud 7E1");
+  ASSERT_NE(before, std::string::npos);
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_LT(before, after);
+  EXPECT_NE(written.find("COM3"), std::string::npos);
 }
 
 }  // namespace

@@ -70,6 +70,14 @@ class Server {
   void write(const std::string& bytes) {
     ASSERT_EQ(::write(conn_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  void set_receive_buffer(int bytes) {
+    ::setsockopt(conn_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
+  // As much of `bytes` as the connection takes now.
+  std::size_t write_some(const std::string& bytes) {
+    const ssize_t n = ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
   std::string read(std::size_t count, int ms = 2000) { return read_fd(conn_, count, ms); }
   void drop() {
     if (conn_ >= 0) ::close(conn_);
@@ -172,8 +180,10 @@ TEST(NetLine, LostConnectionIsSilentAndMadeAgainWithTheSettings) {
   ASSERT_EQ(heard.events.size(), 2u);
   EXPECT_EQ(heard.events[0].text, name);
   EXPECT_EQ(heard.events[0].meaning, "lost");
+  EXPECT_EQ(heard.events[0].line, platform::events::LineState::kLost);
   EXPECT_EQ(heard.events[1].text, name);
   EXPECT_EQ(heard.events[1].meaning, "back");
+  EXPECT_EQ(heard.events[1].line, platform::events::LineState::kBack);
   for (const auto& e : heard.events) EXPECT_EQ(e.port, 3);
 }
 
@@ -195,6 +205,87 @@ TEST(NetLine, AStalledServerCostsBytesNotTime) {
   const int again = line->service();
   EXPECT_GT(again, 0) << "what waits is tried again soon";
   EXPECT_LT(again, 100);
+}
+
+// A server that keeps sending what the protocol answers (or cannot end)
+// and reads nothing: the line does not keep what waits without limit, it
+// drops the server, says why, and connects again later.
+TEST(NetLine, AServerThatBreaksTheProtocolIsDropped) {
+  std::string every_option;
+  for (int verb : {t::kDo, t::kWill, t::kDont, t::kWont}) {
+    for (int option = 0; option < 256; ++option) every_option += str({t::kIac, verb, option});
+  }
+  struct Case {
+    const char* what;
+    std::string again;  // sent over and over
+    const char* meaning;
+  };
+  const Case cases[] = {
+      {"every option offered and withdrawn, over and over", every_option,
+       "dropped: the server reads no answers"},
+      {"COM-PORT-CONTROL agreed and refused, over and over",
+       str({t::kIac, t::kDo, t::kComPort, t::kIac, t::kDont, t::kComPort}),
+       "dropped: the server reads no answers"},
+      {"a modem state notice that never ends", str({t::kIac, t::kSb, t::kComPort, 107}) + "x",
+       "dropped: a subnegotiation without end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eventtest::Recorder heard;
+    Server server;
+    std::string error;
+    auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
+    ASSERT_TRUE(line) << error;
+    ASSERT_TRUE(server.accept());
+    // Small buffers in the kernel, so that they fill soon with what the
+    // line reads at its pace.
+    const int small = 4096;
+    ::setsockopt(line->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    server.set_receive_buffer(small);
+    std::string block;
+    while (block.size() < 64 * 1024) block += c.again;
+    std::size_t at = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line->connected() && std::chrono::steady_clock::now() < until) {
+      at = (at + server.write_some(block.substr(at))) % c.again.size();
+      pollfd p{line->wait_fd(), POLLIN, 0};
+      if (::poll(&p, 1, 1) > 0) line->fill();
+      line->service();
+    }
+    EXPECT_FALSE(line->connected());
+    ASSERT_EQ(heard.events.size(), 1u);
+    EXPECT_EQ(heard.events[0].meaning, c.meaning);
+    const int again = line->service();
+    EXPECT_GT(again, 0);
+    EXPECT_LE(again, 1000);
+  }
+}
+
+// A server that sends commands without end, none of them needing an
+// answer: the line is not read as fast as they come. It rests a while,
+// wanting to be served at its end, and then reads again.
+TEST(NetLine, AFloodOfCommandsIsReadAtAPace) {
+  Server server;
+  std::string error;
+  auto line = NetLine::open(NetLine::Protocol::ComPort, "127.0.0.1", server.port(), error);
+  ASSERT_TRUE(line) << error;
+  ASSERT_TRUE(server.accept());
+  std::string nops;
+  while (nops.size() < 64 * 1024) nops += str({t::kIac, 241});
+  const int fd = line->wait_fd();
+  for (int i = 0; i < 200 && line->wait_fd() == fd; ++i) {
+    server.write_some(nops);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) line->fill();
+  }
+  ASSERT_EQ(line->wait_fd(), -1) << "read as fast as it came";
+  EXPECT_TRUE(line->connected());
+  const int rest = line->service();
+  EXPECT_GT(rest, 0);
+  EXPECT_LE(rest, 250);
+  ::poll(nullptr, 0, rest + 5);
+  line->service();
+  EXPECT_EQ(line->wait_fd(), fd) << "reads again after the rest";
 }
 
 TEST(NetLine, ARefusedPortIsAnError) {

@@ -11,11 +11,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "host/signals.h"
+#include "paths/uucp_lock.h"
 #include "tests/support/host_line.h"
 
 namespace lines {
@@ -32,6 +35,18 @@ std::string read_file(const std::string& path) {
 }
 
 bool process_gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The shared lock files that name `pid`.
+std::vector<std::string> locks_of(pid_t pid) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(paths::kLockDir)) {
+    if (e.path().filename().string().rfind("LCK..", 0) != 0) continue;
+    std::istringstream text(read_file(e.path()));
+    long owner = 0;
+    if (text >> owner && owner == pid) found.push_back(e.path());
+  }
+  return found;
+}
 
 TEST(SimLine, TheSimulatorTalksOnTheLineAndEndsWithIt) {
   TempDir dir;
@@ -69,6 +84,7 @@ TEST(SimLine, ASimulatorThatDiesLeavesTheLineSilent) {
   auto line = SimLine::open(PRUEFPLATZ_SIM, {"kav"}, "", error);
   ASSERT_TRUE(line) << error;
   const pid_t child = line->child();
+  EXPECT_EQ(locks_of(child).size(), 1u) << "the simulator holds its device's lock";
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (line->child() > 0 && std::chrono::steady_clock::now() < until) {
@@ -77,6 +93,7 @@ TEST(SimLine, ASimulatorThatDiesLeavesTheLineSilent) {
   }
   EXPECT_EQ(line->child(), -1);
   EXPECT_TRUE(process_gone(child));
+  EXPECT_TRUE(locks_of(child).empty()) << "a killed simulator's lock goes with it";
   // Nobody listens: what is sent is lost, nothing comes, nothing blocks.
   for (int i = 0; i < 20000; ++i) line->transmit('E');
   line->flush();

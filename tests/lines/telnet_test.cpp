@@ -42,10 +42,13 @@ Bytes format_bytes(std::uint32_t rate, std::uint8_t bits, std::uint8_t parity, s
 
 Bytes control(std::uint8_t value) { return {IAC, SB, CPC, kSetControl, value, IAC, SE}; }
 
+// Every modem line and every delta asked for, IAC doubled.
+const Bytes kModemMask = {IAC, SB, CPC, kSetModemStateMask, IAC, IAC, IAC, SE};
+
 // All the settings of a new connection: 9600 8N1 (the default format),
-// no flow control, DTR and RTS off.
-const Bytes kDefaultSettings =
-    cat({format_bytes(9600, 8, 1, 1), control(kNoFlowControl), control(kDtrOff), control(kRtsOff)});
+// no flow control, DTR and RTS off, the modem state asked for.
+const Bytes kDefaultSettings = cat({format_bytes(9600, 8, 1, 1), control(kNoFlowControl),
+                                    control(kDtrOff), control(kRtsOff), kModemMask});
 
 const Bytes kOffers = {IAC, WILL, CPC, IAC, WILL, BIN, IAC, DO, BIN, IAC, WILL, SGA, IAC, DO, SGA};
 
@@ -173,8 +176,8 @@ TEST(Telnet, SettingsWaitForAgreementAndAreSentAgainOnEveryConnection) {
   f.client.set_modem(true, false, f.out);
   EXPECT_TRUE(f.out.empty()) << "nothing before the server agrees: " << hex(f.out);
 
-  const Bytes all = cat(
-      {format_bytes(2400, 7, 3, 2), control(kNoFlowControl), control(kDtrOn), control(kRtsOff)});
+  const Bytes all = cat({format_bytes(2400, 7, 3, 2), control(kNoFlowControl), control(kDtrOn),
+                         control(kRtsOff), kModemMask});
   f.feed({IAC, DO, CPC});
   EXPECT_EQ(hex(f.out), hex(all));
 
@@ -195,7 +198,7 @@ TEST(Telnet, SettingsWaitForAgreementAndAreSentAgainOnEveryConnection) {
   EXPECT_EQ(hex(f.out), hex(kOffers));
   f.feed({IAC, DO, CPC});
   EXPECT_EQ(hex(f.out), hex(cat({format_bytes(2400, 7, 3, 2), control(kNoFlowControl),
-                                 control(kDtrOff), control(kRtsOff)})));
+                                 control(kDtrOff), control(kRtsOff), kModemMask})));
 
   // Refused: the format is kept, nothing is sent.
   f.out.clear();
@@ -247,6 +250,44 @@ TEST(Telnet, DataFromTheServer) {
   }
 }
 
+// A subnegotiation is followed to its end only as far as any server's
+// could go; past that the stream is given up, and nothing after it (IAC SE
+// included) is taken for data.
+TEST(Telnet, ASubnegotiationWithoutEndBreaksTheStream) {
+  const auto sub = [](std::size_t n, const Bytes& after) {
+    Bytes b = {IAC, SB, CPC, 100};
+    b.resize(b.size() + n - 2, 'x');
+    return cat({b, after});
+  };
+  struct Case {
+    const char* what;
+    Bytes in;
+    bool broken;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"a signature as long as any", sub(kMaxSubnegotiation, {IAC, SE, 'a'}), false, {'a'}},
+      {"one byte longer", sub(kMaxSubnegotiation + 1, {IAC, SE, 'a'}), true, {}},
+      {"IAC IAC inside counts once",
+       sub(kMaxSubnegotiation - 1, {IAC, IAC, IAC, SE, 'a'}),
+       false,
+       {'a'}},
+      {"data before it is kept",
+       cat({{'a', 'b'}, sub(4 * kMaxSubnegotiation, {})}),
+       true,
+       {'a', 'b'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    EXPECT_EQ(hex(f.feed(c.in)), hex(c.data));
+    EXPECT_EQ(f.client.broken(), c.broken);
+    EXPECT_EQ(f.feed({'z', IAC, DO, CPC}).empty(), c.broken) << "nothing more is decoded";
+    f.client.start(f.out);
+    EXPECT_FALSE(f.client.broken()) << "a new connection starts afresh";
+  }
+}
+
 TEST(Telnet, DataInPlaceAndAcknowledgedValues) {
   Fixture f;
   f.feed({IAC, DO, CPC});
@@ -268,6 +309,55 @@ TEST(Telnet, DataInPlaceAndAcknowledgedValues) {
   // A new connection forgets them.
   f.client.start(ignored);
   EXPECT_FALSE(f.client.acks().rate_set);
+}
+
+// The server's modem state notices, in any split, between data: the last
+// one whole counts; a new connection has none until the server tells it.
+TEST(Telnet, ModemStateFromTheServer) {
+  constexpr std::uint8_t NOTIFY = kServerOffset + kNotifyModemState;
+  struct Case {
+    const char* what;
+    std::vector<Bytes> reads;
+    int state;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"none told", {{'a'}}, -1, {'a'}},
+      {"DSR, CTS and DCD on", {{IAC, SB, CPC, NOTIFY, 0xB0, IAC, SE}}, 0xB0, {}},
+      {"with delta bits, between data",
+       {{'x', IAC, SB, CPC, NOTIFY, 0x23, IAC, SE, 'y'}},
+       0x23,
+       {'x', 'y'}},
+      {"the last of two counts",
+       {{IAC, SB, CPC, NOTIFY, 0xB0, IAC, SE, IAC, SB, CPC, NOTIFY, 0x90, IAC, SE}},
+       0x90,
+       {}},
+      {"split inside the notice", {{IAC, SB, CPC}, {NOTIFY, 0x30}, {IAC}, {SE}}, 0x30, {}},
+      {"every line on: 255 doubled", {{IAC, SB, CPC, NOTIFY, IAC, IAC, IAC, SE}}, 0xFF, {}},
+      {"a notice without its value", {{IAC, SB, CPC, NOTIFY, IAC, SE}}, -1, {}},
+      {"the answer to the mask is no state",
+       {{IAC, SB, CPC, kServerOffset + kSetModemStateMask, 0xFF - 1, IAC, SE}},
+       -1,
+       {}},
+      {"a line state notice is no modem state",
+       {{IAC, SB, CPC, kServerOffset + 6, 0x60, IAC, SE}},
+       -1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.feed({IAC, DO, CPC});
+    Bytes data;
+    for (const Bytes& r : c.reads) {
+      const Bytes d = f.feed(r);
+      data.insert(data.end(), d.begin(), d.end());
+    }
+    EXPECT_EQ(f.client.modem_state(), c.state);
+    EXPECT_EQ(hex(data), hex(c.data));
+    f.client.start(f.out);
+    EXPECT_EQ(f.client.modem_state(), -1) << "a new connection forgets it";
+  }
 }
 
 TEST(Telnet, DataToTheServerDoublesOnlyIac) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,34 @@ TEST(TtyLine, RawModeFormatAndRestoreOnClose) {
   EXPECT_EQ(t.c_iflag, before.c_iflag);
   EXPECT_EQ(t.c_oflag, before.c_oflag);
   EXPECT_EQ(t.c_cflag, before.c_cflag);
+}
+
+// A pseudo-terminal tells no status lines: the line says it has none.
+TEST(TtyLine, APseudoTerminalHasNoModemStatus) {
+  FakeDevice dev;
+  std::string error;
+  auto line = TtyLine::open(dev.slave, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->modem_status(), -1);
+}
+
+// A driver that cannot wait for the lines (here a pseudo-terminal's) makes
+// the watcher say so once and end; stopping it never hangs.
+TEST(ModemWatch, ADriverThatCannotWaitIsToldOnceAndTheWatcherEnds) {
+  FakeDevice dev;
+  const int fd = ::open(dev.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ModemWatch watch;
+  ASSERT_TRUE(watch.start(fd));
+  ASSERT_GE(watch.fd(), 0);
+  pollfd p{watch.fd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_TRUE(watch.take());
+  EXPECT_FALSE(watch.take()) << "told once";
+  watch.stop();
+  EXPECT_EQ(watch.fd(), -1);
+  watch.stop();
+  ::close(fd);
 }
 
 TEST(TtyLine, FormatBecomesTermiosSettings) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "paths/serial_ports.h"
-#include "tests/support/host_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace cli {
 namespace {
@@ -64,12 +64,26 @@ TEST(Options, SimulatedDevicesAndFiles) {
   EXPECT_EQ(o.sim_log, "a.log");
   EXPECT_EQ(o.capture, "c.txt");
   EXPECT_EQ(o.journal, "");
-  EXPECT_EQ(o.journal_format, "text");
-  ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl"}, o, error)) << error;
+  EXPECT_EQ(o.journal_format, record::Format::kText);
+  EXPECT_EQ(o.capture_format, capture::Format::kText);
+  EXPECT_EQ(o.baud, 9600u);
+  ASSERT_TRUE(parse({"--journal", "-", "--headless", "--journal-format=jsonl", "--baud", "115200"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.baud, 115200u);
   EXPECT_EQ(o.journal, "-");
-  EXPECT_EQ(o.journal_format, "jsonl");
+  EXPECT_EQ(o.journal_format, record::Format::kJsonLines);
+  ASSERT_TRUE(parse({"--headless", "--capture", "-", "--capture-format", "pcapng"}, o, error))
+      << error;
+  EXPECT_EQ(o.capture, "-");
+  EXPECT_EQ(o.capture_format, capture::Format::kPcapng);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
+  ASSERT_TRUE(parse({"--decode", "c.txt", "--family=kav", "--journal-format", "jsonl"}, o, error))
+      << error;
+  EXPECT_EQ(o.decode, "c.txt");
+  EXPECT_EQ(o.family, "KAV");
+  EXPECT_NE(usage_text().find("--decode CAPTURE"), std::string::npos);
 }
 
 TEST(Options, NetworkPorts) {
@@ -96,7 +110,9 @@ TEST(Options, MistakesAreNamed) {
   };
   const Case cases[] = {
       {{"--com5", "x"}, "--com5"},
-      {{"--baud", "9600"}, "--baud"},
+      {{"--baud", "12345"}, "option '--baud': '12345' is not a rate of the serial port"},
+      {{"--baud=230400"}, "the fastest is 115200"},
+      {{"--baud"}, "option '--baud' needs a RATE"},
       {{"com2"}, "com2"},
       {{"--com2"}, "needs"},
       {{"--com1", "/dev/ttyS0", "--com3"}, "--com3"},
@@ -124,9 +140,22 @@ TEST(Options, MistakesAreNamed) {
       {{"--com2", "replay:"}, "'replay:' is not DEVICE"},
       {{"--journal-format"}, "option '--journal-format' needs text or jsonl"},
       {{"--journal-format=json"}, "option '--journal-format': 'json' is not text or jsonl"},
+      {{"--capture=c", "--capture-format=pcap"},
+       "option '--capture-format': 'pcap' is not text or pcapng"},
+      {{"--capture-format", "pcapng"},
+       "option '--capture-format' needs a capture (--capture FILE)"},
+      {{"--capture-format"}, "option '--capture-format' needs text or pcapng"},
+      {{"--headless", "--capture", "-", "--journal", "-"}, "name the same file"},
+      {{"--headless", "--capture=-", "--capture-format=pcapng", "--plan", "p.lua"},
+       "'--capture -' in pcapng and a plan's lines cannot share standard output"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},
+      {{"--decode"}, "option '--decode' needs a CAPTURE"},
+      {{"--decode", "c.txt", "--family", "tolv"}, "option '--family': 'TOLV' is not MIRAX or KAV"},
+      {{"--family", "kav"}, "option '--family' needs a capture to decode (--decode CAPTURE)"},
+      {{"--decode", "c.txt", "--com2", "sim:kav"}, "option '--decode' opens no line"},
+      {{"--decode", "c.txt", "--journal", "j.txt"}, "option '--decode' opens no line"},
   };
   for (const Case& c : cases) {
     Options o;
@@ -219,6 +248,12 @@ TEST(Options, WiringMistakesNameBothPorts) {
       {{"--com2", x, "--journal=" + x},
        "COM2 and --journal name the same path ('" + x + "' and '" + x + "')"},
       {{"--com1", "pty:" + x, "--capture", other, "--sim-log", dir / "z"}, ""},
+      // Nor is an option given again: the first file would never be made.
+      {{"--journal", x, "--journal=" + other},
+       "--journal is given twice ('" + x + "' and '" + other + "')"},
+      {{"--capture", x, "--capture", x}, "--capture is given twice ('" + x + "' and '" + x + "')"},
+      {{"--journal-format", "jsonl", "--journal-format", "text"},
+       "--journal-format is given twice ('jsonl' and 'text')"},
       // What the null device is given is gone, whoever writes it.
       {{"--capture", "/dev/null", "--journal", "/dev/null", "--sim-log", "/dev/null"}, ""},
       {{"--plan", "/dev/null", "--report", "/dev/null"},

@@ -16,12 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lines/pty.h"
 #include "lines/tty.h"
+#include "paths/uucp_lock.h"
 #include "tests/support/host_line.h"
 
 namespace paths {
@@ -227,11 +230,12 @@ TEST(OpenChecks, ReopenSkipsATerminalInUse) {
 }
 
 // A process that holds a pseudo-terminal slave open, until the object
-// goes: the given one alone (a bridge that took a freed pty), or with a
+// goes: the given one alone (a bridge that took a freed pty, or, `as_line`,
+// another station with the slave as its line and its locks), or with a
 // pseudo-terminal of its own, master and slave, as a simulator keeps it.
 class SlaveHolder {
  public:
-  explicit SlaveHolder(const std::string& slave) {
+  explicit SlaveHolder(const std::string& slave, bool as_line = false) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -246,7 +250,11 @@ class SlaveHolder {
           name = ::ptsname(master);
         }
       }
-      const bool ok = !name.empty() && ::open(name.c_str(), O_RDWR | O_NOCTTY) >= 0;
+      std::string error;
+      std::unique_ptr<lines::TtyLine> line;
+      const bool ok =
+          !name.empty() && (as_line ? (line = lines::TtyLine::open(name, error)) != nullptr
+                                    : ::open(name.c_str(), O_RDWR | O_NOCTTY) >= 0);
       const std::string said = ok ? name : "";
       [[maybe_unused]] auto n = ::write(ready[1], said.data(), said.size());
       ::close(ready[1]);
@@ -258,13 +266,16 @@ class SlaveHolder {
     if (n > 0) slave_.assign(buf, static_cast<std::size_t>(n));
     ::close(ready[0]);
   }
-  ~SlaveHolder() {
+  ~SlaveHolder() { end(); }
+  const std::string& slave() const { return slave_; }
+  pid_t pid() const { return pid_; }
+  void end() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  const std::string& slave() const { return slave_; }
 
  private:
   pid_t pid_ = -1;
@@ -303,6 +314,154 @@ TEST(OpenChecks, ReopenSkipsAPtySlaveAnotherProgramHolds) {
   link_to(owner.slave());
   serve_for(std::chrono::milliseconds(3000));
   EXPECT_TRUE(line->connected());
+}
+
+// A link's own time set back by `seconds`, as if made that much earlier.
+void age_link(const std::string& link, int seconds) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[0].tv_sec -= seconds;
+  times[1].tv_sec -= seconds;
+  ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A link older than the pseudo-terminal slave it leads to was made for an
+// earlier pseudo-terminal of that number; the link that leads to the slave
+// is the one that counts.
+TEST(OpenChecks, ALinkOlderThanItsPtyIsStale) {
+  TempDir dir;
+  Pty pty;
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    const char* name;
+    std::string target;
+    int aged;  // seconds the link is set back
+    bool stale;
+  };
+  const Case cases[] = {
+      {"new", pty.slave, 0, false},
+      {"old", pty.slave, 60, true},
+      {"old-to-new", dir / "new", 60, false},  // an old link to a link made anew
+      {"new-to-old", dir / "old", 0, true},
+      {"old-to-file", dir / "file", 60, false},
+      {"old-dangling", "/dev/pts/does-not-exist", 60, false},
+  };
+  for (const Case& c : cases) {
+    const std::string link = dir / c.name;
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0) << c.name;
+    if (c.aged) age_link(link, c.aged);
+  }
+  for (const Case& c : cases) EXPECT_EQ(stale_pty_link(dir / c.name), c.stale) << c.name;
+  EXPECT_FALSE(stale_pty_link(pty.slave));  // no link at all
+}
+
+// A freed pseudo-terminal number taken by a program that holds both ends
+// (a new bridge, a terminal program): the station's old link now leads to
+// it, and a reconnect leaves it alone. A program that makes the link anew
+// (a restarted simulator) is taken.
+TEST(OpenChecks, ReopenLeavesAPtyNewerThanItsLink) {
+  TempDir dir;
+  const std::string path = dir / "ttyUSB0";
+  auto line = unplugged(path);
+  ASSERT_TRUE(line && !line->connected());
+
+  SlaveHolder bridge("");
+  ASSERT_FALSE(bridge.slave().empty());
+  const int peer = ::open(bridge.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(peer, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(peer, &before), 0);
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(bridge.slave().c_str(), path.c_str()), 0);
+  age_link(path, 10);  // the link as the station's run made it, before this pty
+  serve_until_back(*line, std::chrono::milliseconds(2500));  // two tries at least
+  EXPECT_FALSE(line->connected());
+  termios after{};
+  ASSERT_EQ(::tcgetattr(peer, &after), 0);
+  EXPECT_TRUE(same_settings(after, before));
+  ::close(peer);
+
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(bridge.slave().c_str(), path.c_str()), 0);
+  serve_until_back(*line, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(line->connected());
+}
+
+// The command name of a process, as the messages give it.
+std::string command_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// A device another process has open is not taken, and the message names the
+// process: a program that holds it alone, another station (its lock too), a
+// program that holds the lock file serial programs share. One that holds a
+// pty's master beside its slave is the pty's other end, not a holder.
+TEST(OpenChecks, ADeviceAnotherProcessHasIsRefusedNamingIt) {
+  auto open_line = [](const std::string& path, std::string& error) {
+    return lines::TtyLine::open(path, error);
+  };
+  {
+    Pty taken;
+    SlaveHolder script(taken.slave);
+    ASSERT_EQ(script.slave(), taken.slave);
+    const termios before = taken.settings();
+    std::string error;
+    EXPECT_FALSE(open_line(taken.slave, error));
+    EXPECT_EQ(error, "in use by process " + std::to_string(script.pid()) + " (" +
+                         command_of(script.pid()) + ")");
+    EXPECT_TRUE(same_settings(taken.settings(), before));
+    script.end();
+    EXPECT_TRUE(open_line(taken.slave, error)) << error;
+  }
+  {
+    Pty taken;
+    SlaveHolder station(taken.slave, true);
+    ASSERT_EQ(station.slave(), taken.slave);
+    std::string error;
+    EXPECT_FALSE(open_line(taken.slave, error));
+    EXPECT_EQ(error, "port busy: in use by process " + std::to_string(station.pid()) + " (" +
+                         command_of(station.pid()) + ")");
+  }
+  {
+    SlaveHolder simulator("");
+    ASSERT_FALSE(simulator.slave().empty());
+    std::string error;
+    EXPECT_TRUE(open_line(simulator.slave(), error)) << error;
+  }
+}
+
+// A line takes the shared lock file while it has the device, honours a live
+// process's and clears a dead one's.
+TEST(OpenChecks, ALineHoldsTheSharedLockFile) {
+  Pty device;
+  const std::string file = uucp_lock_file(device.slave);
+  char mine[16];
+  std::snprintf(mine, sizeof mine, "%10ld\n", static_cast<long>(::getpid()));
+  std::string error;
+  {
+    auto line = lines::TtyLine::open(device.slave, error);
+    ASSERT_TRUE(line) << error;
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, mine);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file)) << "given back with the device";
+
+  SlaveHolder other("");  // any live process: here one busy with a pty of its own
+  ASSERT_GT(other.pid(), 0);
+  std::ofstream(file) << std::to_string(other.pid()) << "\n";
+  EXPECT_FALSE(lines::TtyLine::open(device.slave, error));
+  EXPECT_EQ(error, "port busy: locked by process " + std::to_string(other.pid()) + " (" +
+                       command_of(other.pid()) + ")");
+  other.end();  // its lock is stale now
+  auto line = lines::TtyLine::open(device.slave, error);
+  EXPECT_TRUE(line) << error;
+  line.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(OpenChecks, WhatMayBeReplacedAtAPtyPath) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends.h"
 #include "platform/events.h"
 #include "tests/support/bytes.h"
 
@@ -32,9 +33,14 @@ class Wire : public platform::LineBackend {
     out += on ? "<break>" : "</break>";
     return true;
   }
+  void modem(bool dtr, bool rts) override {
+    out += std::string("<") + (dtr ? "DTR" : "dtr") + (rts ? "RTS" : "rts") + ">";
+  }
+  int modem_status() const override { return status; }
   std::deque<char> in;
   std::string out;
   bool can_break = false;  // a serial device; a pseudo-terminal has no break
+  int status = -1;
 };
 
 struct Faults : platform::events::Listener {
@@ -184,9 +190,70 @@ TEST_F(FaultLineTest, TimesTheBidTheAcknowledgementAndTheAnswer) {
   EXPECT_DOUBLE_EQ(t.answer_ms, 3.5);
 }
 
+// An output held low for its time, then as the program set it meanwhile;
+// the other output untouched.
+TEST_F(FaultLineTest, ADtrOrRtsDropHoldsTheOutputLowThenGivesItBack) {
+  struct Case {
+    Fault fault;
+    const char* seen;
+    const char* made;
+  };
+  const Case cases[] = {
+      {{FaultKind::kDtrDrop, 1, 100}, "<DTRRTS><dtrRTS><dtrrts><DTRrts>", "DTR held low 100 ms"},
+      {{FaultKind::kRtsDrop, 1, 0}, "<DTRRTS><DTRrts>", "RTS held low 250 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    wire->out.clear();
+    faults.made.clear();
+    now = 0;
+    line->modem(true, true);
+    line->arm(c.fault);
+    EXPECT_TRUE(line->armed());
+    now = 50'000'000;
+    line->modem(true, false);  // the program drops RTS meanwhile
+    const int wanted = line->service();
+    EXPECT_EQ(wanted, c.fault.ms ? 50 : 200) << "woken when it is over";
+    now = 300'000'000;
+    line->service();
+    EXPECT_EQ(wire->out, c.seen);
+    EXPECT_EQ(faults.made, std::vector<std::string>{c.made});
+    EXPECT_FALSE(line->armed());
+    const plan::ModemState m = line->modem_state();
+    EXPECT_TRUE(m.dtr);
+    EXPECT_FALSE(m.rts);
+  }
+}
+
+TEST_F(FaultLineTest, TheFarEndsLinesAreTheLinesOwn) {
+  EXPECT_EQ(line->modem_state().status, -1);
+  wire->status = platform::kLineDsr | platform::kLineCts;
+  EXPECT_EQ(line->modem_state().status, 0x30);
+}
+
+// The plan's bytes go out at once between exchanges; inside the station's
+// own they wait for its EOT, and the line asks to be looked at until then.
+TEST_F(FaultLineTest, ThePlansBytesGoBetweenTheStationsExchanges) {
+  ASSERT_TRUE(line->send_own("\x05\x05"));
+  EXPECT_EQ(show(wire->out), show("\x05\x05"));
+  EXPECT_EQ(faults.made, std::vector<std::string>{"plan sent 2 bytes: 05 05"});
+
+  wire->out.clear();
+  play({{"", kEnq}, {kAck0, block("0018")}});
+  ASSERT_TRUE(line->send_own("x"));
+  EXPECT_EQ(line->service(), 10) << "waits for the exchange's end";
+  play({{kAck1, kEot}});
+  EXPECT_EQ(line->service(), -1);
+  EXPECT_EQ(show(wire->out), show(kEnq + block("0018") + kEot + "x"));
+
+  EXPECT_FALSE(line->send_own(std::string(plan::FaultLine::kMostToSend + 1, 'y')))
+      << "more than may wait is refused whole";
+  EXPECT_EQ(faults.made.size(), 2u);
+}
+
 TEST(FaultNames, EveryKindHasTheNameAPlanUses) {
-  for (const char* name :
-       {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop", "change", "break"}) {
+  for (const char* name : {"bad-check", "nak-bid", "ignore-bid", "withhold-ack", "late", "drop",
+                           "change", "break", "dtr-drop", "rts-drop"}) {
     FaultKind k;
     ASSERT_TRUE(plan::fault_kind(name, k)) << name;
     EXPECT_EQ(plan::fault_name(k), name);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,15 +35,17 @@ class PlanTest : public ::testing::Test {
     runner.wire(nullptr, nullptr);
   }
 
-  // The plan driving the whole station; the clock moves 10 ms per wait.
-  void run_station(const std::string& text) {
+  // The plan driving the whole station; the clock moves 10 ms per wait,
+  // and `each_wait` makes what happens meanwhile.
+  void run_station(const std::string& text, std::function<void()> each_wait = {}) {
     std::string error;
     ASSERT_TRUE(runner.load_text(text, "t.lua", error)) << error;
     runner.wire(platform::key_source(), platform::idler());
     platform::set_key_source(runner.keys());
     platform::set_idler(runner.idler());
-    hl.on_idle = [this] {
+    hl.on_idle = [this, each_wait] {
       now += 10;
+      if (each_wait) each_wait();
       return now < 60'000;
     };
     EXPECT_THROW(app::main(), platform::Shutdown);
@@ -81,16 +85,17 @@ TEST_F(PlanTest, ThePlanHasOnlyStringTableAndMath) {
   EXPECT_EQ(out[1], "2\ta-b");
 }
 
-TEST_F(PlanTest, ErrorsNameTheFileAndLineAndTheRunCannotGoOn) {
+TEST_F(PlanTest, ErrorsOutsideAStepNameTheFileAndLineAndTheRunCannotGoOn) {
   struct Case {
     const char* plan;
     const char* error;
   };
   const Case cases[] = {
-      {"step('a', function()\n  os.execute('true')\nend)", "t.lua:2: attempt to index a nil value"},
       {"\n\npress('Nosuchkey')", "t.lua:3: press: no key called \"Nosuchkey\""},
       {"fault('loud')", "t.lua:1: fault: no fault called \"loud\""},
-      {"step('a', function() step('b', function() end) end)", "t.lua:1: step: a step inside"},
+      {"step('a', function() end)\nlocal t = nil\nt.x = 1", "t.lua:3: attempt to index a nil"},
+      {"error(42)", "t.lua:1: 42"},  // Lua places only a text itself
+      {"local n = 1\nerror(n + 0.5)", "t.lua:2: 1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plan);
@@ -102,6 +107,177 @@ TEST_F(PlanTest, ErrorsNameTheFileAndLineAndTheRunCannotGoOn) {
     ASSERT_TRUE(r.done());
     EXPECT_EQ(r.status(), plan::Status::kCannotRun);
     EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+  }
+}
+
+// An error inside a step is that step's: it fails as an error with the
+// plan's file and line, and the next step runs.
+TEST_F(PlanTest, AnErrorInAStepFailsThatStepAndTheNextStepRuns) {
+  struct Case {
+    const char* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"\n  os.execute('true')", "t.lua:2: attempt to index a nil value"},
+      {" step('b', function() end)", "t.lua:1: step: a step inside a step"},
+      {"\n  error('said', 0)", "t.lua:2: said"},
+      {"\n\n  error(42)", "t.lua:3: 42"},
+      {" error({})", "t.lua:1: an error object that is not a text (table)"},
+      {" error(setmetatable({}, {__index = function() error('boom') end}))",
+       "t.lua:1: an error object that is not a text (table)"},
+      {" press('Nosuchkey')", "t.lua:1: press: no key called \"Nosuchkey\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::vector<std::string> lines;
+    plan::Runner r({[this] { return now; }, [&](const std::string& l) { lines.push_back(l); }, {}});
+    std::string error;
+    const std::string text =
+        std::string("step('errs', function()") + c.body + " end)\nstep('after', function() end)";
+    ASSERT_TRUE(r.load_text(text, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.status(), plan::Status::kFailed) << r.error();
+    ASSERT_EQ(r.steps().size(), 2u);
+    EXPECT_EQ(r.steps()[0].verdict, plan::Verdict::kError);
+    EXPECT_EQ(r.steps()[0].message.rfind(c.error, 0), 0u) << r.steps()[0].message;
+    EXPECT_EQ(r.steps()[1].verdict, plan::Verdict::kPassed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "1 passed, 1 failed, 0 skipped");
+  }
+}
+
+// What the report says of a run, read back: its counts agree with its
+// testcases, and each testcase carries its verdict's element.
+struct ReadBack {
+  std::string counts;              // "tests failures errors skipped", of the suite
+  std::vector<std::string> cases;  // "name: verdict element (message)"
+  std::string ended, system_err;
+};
+
+ReadBack read_back(const plan::Runner& runner) {
+  ReadBack back;
+  tinyxml2::XMLDocument doc;
+  EXPECT_EQ(doc.Parse(plan::junit_xml(runner).c_str()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* suites = doc.FirstChildElement("testsuites");
+  const tinyxml2::XMLElement* suite = suites->FirstChildElement("testsuite");
+  int found[4] = {};
+  for (const auto* c = suite->FirstChildElement("testcase"); c;
+       c = c->NextSiblingElement("testcase")) {
+    std::string line = std::string(c->Attribute("name")) + ":";
+    ++found[0];
+    const char* const kinds[] = {"failure", "error", "skipped"};
+    for (int k = 0; k < 3; ++k) {
+      if (const auto* e = c->FirstChildElement(kinds[k])) {
+        ++found[k + 1];
+        line += std::string(" ") + kinds[k] + " (" + e->Attribute("message") + ")";
+      }
+    }
+    back.cases.push_back(line);
+  }
+  const auto counts = [](const tinyxml2::XMLElement* e) {
+    char n[64];
+    std::snprintf(n, sizeof n, "%d %d %d %d", e->IntAttribute("tests", -1),
+                  e->IntAttribute("failures", -1), e->IntAttribute("errors", -1),
+                  e->IntAttribute("skipped", -1));
+    return std::string(n);
+  };
+  back.counts = counts(suite);
+  EXPECT_EQ(counts(suites), back.counts);
+  char n[64];
+  std::snprintf(n, sizeof n, "%d %d %d %d", found[0], found[1], found[2], found[3]);
+  EXPECT_EQ(back.counts, n);
+  for (const auto* p = suite->FirstChildElement("properties")->FirstChildElement("property"); p;
+       p = p->NextSiblingElement("property")) {
+    if (std::string(p->Attribute("name")) == "ended") back.ended = p->Attribute("value");
+  }
+  if (const auto* e = suite->FirstChildElement("system-err")) back.system_err = e->GetText();
+  return back;
+}
+
+// Every step the plan names is a testcase whatever ends the run: the steps
+// a stop, an abort or an error outside the steps keeps from running are
+// skipped with why; the count line and the report agree.
+TEST_F(PlanTest, EveryStepIsATestcaseHoweverTheRunEnds) {
+  struct Case {
+    const char* plan;
+    const char* abort;  // the run ended from outside after the first wait
+    std::vector<std::string> cases;
+    const char* counts;  // of the report: tests failures errors skipped
+    const char* line;    // the count line
+    const char* ended;
+  };
+  const Case cases[] = {
+      {"step('first', function() fail('no answer') end, {stop = true})\n"
+       "step('second', function() end)\nstep('third', function() end)",
+       nullptr,
+       {"first: failure (no answer)", "second: skipped (not reached: step \"first\" failed)",
+        "third: skipped (not reached: step \"first\" failed)"},
+       "3 1 0 2",
+       "0 passed, 1 failed, 2 skipped",
+       "aborted: step \"first\" failed"},
+      {"step('errs', function() local t t.x = 1 end, {stop = true})\nstep('second', function() "
+       "end)",
+       nullptr,
+       {"errs: error (t.lua:1: attempt to index a nil value (local 't'))",
+        "second: skipped (not reached: step \"errs\" failed)"},
+       "2 0 1 1",
+       "0 passed, 1 failed, 1 skipped",
+       "aborted: step \"errs\" failed"},
+      {"step('a', function() end)\nstep('long', function() sleep(60) end)\n"
+       "step('c', function() end)",
+       "ended by the user (Esc)",
+       {"a:", "long: failure (the run ended: ended by the user (Esc))",
+        "c: skipped (not reached: ended by the user (Esc))"},
+       "3 1 0 1",
+       "1 passed, 1 failed, 1 skipped",
+       "aborted: ended by the user (Esc)"},
+      {"for i = 1, 3 do\n  step('table ' .. i, function() check(i ~= 2, 'two') end, {stop = "
+       "true})\n"
+       "end",
+       nullptr,
+       {"table 1:", "table 2: failure (two)",
+        "table 3: skipped (not reached: step \"table 2\" failed)"},
+       "3 1 0 1",
+       "1 passed, 1 failed, 1 skipped",
+       "aborted: step \"table 2\" failed"},
+      {"step('a', function() end)\ncheck(false, 'not set up')\nstep('b', function() end)",
+       nullptr,
+       {"a:", "b: skipped (not reached: a check outside a step failed: not set up)"},
+       "2 0 0 1",
+       "1 passed, 0 failed, 1 skipped",
+       "aborted: a check outside a step failed: not set up"},
+      {"step('a', function() end)\nstep('b', function() end)",
+       nullptr,
+       {"a:", "b:"},
+       "2 0 0 0",
+       "2 passed, 0 failed, 0 skipped",
+       "at the plan's end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    std::vector<std::string> lines;
+    plan::Runner r({[this] { return now; }, [&](const std::string& l) { lines.push_back(l); }, {}});
+    std::string error;
+    ASSERT_TRUE(r.load_text(c.plan, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);
+    if (c.abort) {
+      ASSERT_FALSE(r.done());
+      now += 1000;
+      r.abort(c.abort);
+    }
+    ASSERT_TRUE(r.done());
+    const bool at_end = std::string(c.ended) == "at the plan's end";
+    EXPECT_EQ(r.status(), at_end ? plan::Status::kPassed : plan::Status::kFailed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.line);
+    const ReadBack back = read_back(r);
+    EXPECT_EQ(back.cases, c.cases);
+    EXPECT_EQ(back.counts, c.counts);
+    EXPECT_EQ(back.ended, c.ended);
+    EXPECT_EQ(back.system_err, at_end ? "" : std::string(c.ended) + "\n");
   }
 }
 
@@ -123,7 +299,7 @@ TEST_F(PlanTest, KeysGoOutOneAtATimeAndThePlanGoesOnAfterTheLastWasTaken) {
   EXPECT_EQ(code, 13);
   EXPECT_TRUE(out.empty()) << "went on before the station had dealt with the key";
   EXPECT_FALSE(keys->next_key(code));  // the next wait: the plan goes on
-  EXPECT_EQ(out, (std::vector<std::string>{"after", "0 passed, 0 failed"}));
+  EXPECT_EQ(out, (std::vector<std::string>{"after", "0 passed, 0 failed, 0 skipped"}));
 }
 
 TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
@@ -138,7 +314,7 @@ TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
   say(Kind::kMessage, "Kell  1 Ti 12");
   runner.at_wait(false);
   ASSERT_EQ(runner.steps().size(), 2u);
-  EXPECT_TRUE(runner.steps()[0].passed);
+  EXPECT_EQ(runner.steps()[0].verdict, plan::Verdict::kPassed);
   EXPECT_DOUBLE_EQ(runner.steps()[0].seconds, 1.5);
 
   // The idle wait ends when the second step's time is up, not later.
@@ -157,7 +333,7 @@ TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
   now = 3500;
   runner.at_wait(false);
   ASSERT_TRUE(runner.done());
-  EXPECT_FALSE(runner.steps()[1].passed);
+  EXPECT_EQ(runner.steps()[1].verdict, plan::Verdict::kFailed);
   EXPECT_NE(runner.steps()[1].message.find("expected a message line matching \"Kell\" within 2 s"),
             std::string::npos);
   EXPECT_EQ(runner.status(), plan::Status::kFailed);
@@ -165,19 +341,7 @@ TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
             (std::vector<std::string>{"PASS  heard in time  1.50 s", "FAIL  never heard  2.00 s",
                                       "      expected a message line matching \"Kell\" within "
                                       "2 s; the window MELDUNG showed nothing",
-                                      "1 passed, 1 failed"}));
-}
-
-TEST_F(PlanTest, AStepThatMustPassEndsTheRunWhenItFails) {
-  load(R"(
-    step("first", function() fail("no answer") end, {stop = true})
-    step("second", function() end)
-  )");
-  runner.at_wait(true);
-  ASSERT_TRUE(runner.done());
-  ASSERT_EQ(runner.steps().size(), 1u);
-  EXPECT_EQ(runner.aborted(), "step \"first\" failed");
-  EXPECT_EQ(runner.status(), plan::Status::kFailed);
+                                      "1 passed, 1 failed, 0 skipped"}));
 }
 
 TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
@@ -205,7 +369,7 @@ TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
     EXPECT_FALSE(r.done());
     r.abort("the station ended before the plan");
     ASSERT_EQ(r.steps().size(), 1u);
-    EXPECT_FALSE(r.steps()[0].passed);
+    EXPECT_EQ(r.steps()[0].verdict, plan::Verdict::kFailed);
     EXPECT_EQ(r.status(), plan::Status::kFailed);
   }
 }
@@ -243,6 +407,90 @@ TEST_F(PlanTest, TheJUnitReportHasEveryStepItsFailureAndWhatItHeard) {
   EXPECT_STREQ(second->FirstChildElement("failure")->Attribute("message"), "expected 0, got 3");
 }
 
+// What a step prints is in its output, among the journal's lines of what
+// it heard, in the order they came; what is printed outside any step is the
+// suite's.
+TEST_F(PlanTest, PrintedLinesAreInTheStepsOutputAmongWhatItHeard) {
+  load(R"(
+    print("before any step")
+    step("prints", function()
+      print("asked")
+      wait_received("^01", 1)
+      print("answered", 2)
+    end)
+  )");
+  runner.at_wait(true);
+  now = 420;
+  say(Kind::kLsv2Received, "0107000", 0);
+  runner.at_wait(false);
+  ASSERT_TRUE(runner.done());
+  ASSERT_EQ(runner.steps().size(), 1u);
+  const std::vector<std::string>& output = runner.steps()[0].output;
+  ASSERT_EQ(output.size(), 3u);
+  EXPECT_EQ(output[0], "       0  -     print            asked");
+  EXPECT_NE(output[1].find("lsv2-received    \"0107000\""), std::string::npos) << output[1];
+  EXPECT_EQ(output[2], "     420  -     print            answered\t2");
+  EXPECT_EQ(runner.output(),
+            (std::vector<std::string>{"       0  -     print            before any step"}));
+
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(plan::junit_xml(runner).c_str()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* suite =
+      doc.FirstChildElement("testsuites")->FirstChildElement("testsuite");
+  EXPECT_EQ(
+      std::string(suite->FirstChildElement("testcase")->FirstChildElement("system-out")->GetText()),
+      output[0] + "\n" + output[1] + "\n" + output[2] + "\n");
+  EXPECT_STREQ(suite->FirstChildElement("system-out")->GetText(),
+               "       0  -     print            before any step\n");
+}
+
+TEST(XmlText, KeepsWhatXmlAllowsAndReplacesEachOtherByte) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain <&>\"'", "plain <&>\"'"},
+      {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},
+      {"\xC3\xA4 \xE2\x94\x80 \xF0\x9F\x98\x80 \x7F",
+       "\xC3\xA4 \xE2\x94\x80 \xF0\x9F\x98\x80 \x7F"},
+      {std::string("a\0x", 3), "a" + r + "x"},
+      {"\x01\x02\x1B[31m", r + r + r + "[31m"},
+      {"\xFF\xFE bad", r + r + " bad"},
+      {"\xC0\xAF", r + r},                  // an overlong '/'
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xEF\xBF\xBE", r + r + r},          // U+FFFE
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+      {"end \xE2\x94", "end " + r + r},     // cut short
+      {"\xE2(\xA1", r + "(" + r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(plan::xml_text(c.in), c.out);
+  }
+}
+
+// Names and texts go into the report whole and as XML allows them: two
+// names that differ after a NUL stay two.
+TEST_F(PlanTest, AHostileStepNameOrTextStaysWholeInTheReport) {
+  load(
+      "step('a\\0x', function() end)\nstep('a\\0y', function() end)\n"
+      "step('\\255\\254 bad <&>\"\\' \\1\\2\\27[31m', function() fail('why \\255 \\1') end)");
+  runner.at_wait(true);
+  ASSERT_TRUE(runner.done());
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.Parse(plan::junit_xml(runner).c_str()), tinyxml2::XML_SUCCESS);
+  std::vector<std::string> names;
+  const tinyxml2::XMLElement* c = doc.FirstChildElement("testsuites")
+                                      ->FirstChildElement("testsuite")
+                                      ->FirstChildElement("testcase");
+  for (; c; c = c->NextSiblingElement("testcase")) names.push_back(c->Attribute("name"));
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(names, (std::vector<std::string>{"a" + r + "x", "a" + r + "y",
+                                             r + r + " bad <&>\"' " + r + r + r + "[31m"}));
+  EXPECT_EQ(runner.steps()[0].name, std::string("a\0x", 3));
+}
+
 TEST_F(PlanTest, GoesToMenuLinesByTheirTextsAndTypesANumberLine) {
   linetest::Script com2(hl, {{linebytes::kEnq, linebytes::kAck0},
                              {linebytes::block("0018"), linebytes::kAck1},
@@ -257,6 +505,30 @@ TEST_F(PlanTest, GoesToMenuLinesByTheirTextsAndTypesANumberLine) {
   EXPECT_EQ(runner.status(), plan::Status::kPassed) << runner.error();
   EXPECT_EQ(station::kelact, 7);
   EXPECT_EQ(linebytes::show(com2.sent()), linebytes::show(com2.expected()));
+}
+
+// A device that goes away during an exchange: the line ends the station's
+// wait as a key would, and the plan waiting on the exchange hears its result.
+TEST_F(PlanTest, APlanHearsTheResultOfAnExchangeTheLineEnded) {
+  bool lost = false;
+  run_station(R"(
+    step("query", function()
+      menu("GARNO 4 TISCH-BONS", "BON-Anfragen")
+      press("Enter")
+      local meaning, text = wait_code(3, 5)
+      check(meaning == "line lost" and text == "0018", tostring(meaning))
+    end)
+  )",
+              [this, &lost] {
+                if (lost || hl.peer(2).sent().empty()) return;  // the bid is out
+                lost = true;
+                platform::events::report_line(2, "/dev/pts/9", platform::events::LineState::kLost);
+              });
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(runner.status(), plan::Status::kPassed) << runner.error();
+  ASSERT_EQ(runner.steps().size(), 1u);
+  EXPECT_EQ(runner.steps()[0].verdict, plan::Verdict::kPassed) << runner.steps()[0].message;
+  EXPECT_EQ(linebytes::show(linebytes::kEnq), linebytes::show(hl.peer(2).sent_text()));
 }
 
 TEST_F(PlanTest, AMenuTextThatIsNotThereNamesTheLinesThatAre) {

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/conio.h"
 #include "platform/cpu.h"
+#include "platform/events.h"
 #include "platform/keyboard.h"
 #include "platform/ports.h"
 #include "platform/testing/headless.h"
@@ -219,6 +220,39 @@ INSTANTIATE_TEST_SUITE_P(Table, IdleTimeout,
                                            TimeoutCase{400, {-1, 250, -1, 900}, false, 250, 250},
                                            TimeoutCase{-1, {-1, -1, 30, -1}, true, 30, 30},
                                            TimeoutCase{5, {0, 10, 10, 10}, true, 0, 0}));
+
+// A line that is lost, comes back or ends in its housekeeping ends that
+// wait at once: the program waiting on the line looks again. A wait on a
+// line that stays as it is keeps its timeout.
+TEST(Idle, ALineThatChangesInItsHousekeepingEndsTheWait) {
+  class Reconnecting : public ServicedLine {
+   public:
+    Reconnecting() : ServicedLine(-1) {}
+    int service() override {
+      if (changes > 0) {
+        --changes;
+        platform::events::report_line(port(), "/dev/pts/9", platform::events::LineState::kBack);
+      }
+      return -1;
+    }
+    int changes = 1;
+  };
+  Headless h;
+  RecordingIdler idler;
+  set_idler(&idler);
+  auto line = std::make_unique<Reconnecting>();
+  Reconnecting& reconnecting = *line;
+  line->set_port(3);
+  attach_line(3, std::move(line));
+  (void)kbhit();
+  (void)kbhit();
+  EXPECT_EQ(idler.timeouts, std::vector<int>{0});
+  (void)kbhit();
+  EXPECT_EQ(idler.timeouts.back(), -1);
+  reconnecting.changes = 1;
+  (void)kbhit();
+  EXPECT_EQ(idler.timeouts.back(), 0);
+}
 
 TEST(Idle, NoIdlerMeansNoWait) {
   Headless h;

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/events.h"
 #include "platform/ports.h"
 #include "platform/testing/headless.h"
+#include "platform/uart8250.h"
 
 namespace {
 
@@ -203,6 +207,90 @@ TEST(LineModem, DtrAndRtsFollowMcr) {
   outportb(0x3FC, 0x00);
   EXPECT_FALSE(peer.dtr);
   EXPECT_FALSE(peer.rts);
+}
+
+// The far end's status lines as the register shows them: the lines as they
+// are now, each change since the last read as a delta bit (RI only when it
+// falls), kept until that read even where the line has gone back.
+TEST(ModemStatus, LinesAndDeltasFromAScriptedLine) {
+  constexpr int kCts = platform::kLineCts, kDsr = platform::kLineDsr, kRi = platform::kLineRi,
+                kDcd = platform::kLineDcd;
+  struct Step {
+    const char* what;
+    std::vector<int> lines;  // what the line tells, one sense each, before the read
+    int msr;
+  };
+  const Step steps[] = {
+      {"a line without status lines reads 0", {-1}, 0x00},
+      {"the first report: all change at once", {kDsr | kCts | kDcd}, 0xB0 | 0x0B},
+      {"read again: no deltas", {}, 0xB0},
+      {"DSR falls", {kCts | kDcd}, 0x90 | 0x02},
+      {"CTS off and on again between reads: the delta stays", {kDcd, kCts | kDcd}, 0x90 | 0x01},
+      {"RI rises: no trailing edge yet", {kCts | kDcd | kRi}, 0xD0},
+      {"RI falls: trailing edge", {kCts | kDcd}, 0x90 | 0x04},
+      {"DCD drops with DSR back", {kCts | kDsr}, 0x30 | 0x08 | 0x02},
+      {"bits outside the status lines are not taken", {kCts | kDsr | 0x0F}, 0x30},
+      {"the line stops telling: the lines read low", {-1}, 0x00 | 0x01 | 0x02},
+  };
+  platform::testing::TestPeer peer;
+  platform::Uart8250 uart;
+  uart.attach(&peer);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    for (const int l : s.lines) {
+      peer.status_lines = l;
+      uart.sense_modem();
+    }
+    EXPECT_EQ(uart.read(platform::kUartMsr), s.msr);
+  }
+}
+
+TEST(ModemStatus, LoopbackShowsTheOutputsAndGivesTheLineBack) {
+  platform::testing::TestPeer peer;
+  peer.status_lines = platform::kLineDsr | platform::kLineCts;
+  platform::Uart8250 uart;
+  uart.attach(&peer);
+  uart.sense_modem();
+  EXPECT_EQ(uart.read(platform::kUartMsr), 0x33);
+  uart.write(platform::kUartMcr, 0x10 | 0x08);  // loopback, OUT2: DCD only
+  EXPECT_EQ(uart.read(platform::kUartMsr), 0x80 | 0x08 | 0x02 | 0x01);
+  peer.status_lines = platform::kLineDsr;
+  uart.sense_modem();
+  EXPECT_EQ(uart.read(platform::kUartMsr), 0x80) << "the line is not seen in loopback";
+  uart.write(platform::kUartMcr, 0x03);
+  EXPECT_EQ(uart.read(platform::kUartMsr), 0x20 | 0x08 | 0x02)
+      << "back on the line: its lines as they are now";
+  uart.reset();
+  EXPECT_EQ(uart.read(platform::kUartMsr), 0x20) << "a reset keeps the cable, no deltas";
+}
+
+// Each change is told once, with the lines before and after, from the COM
+// port of the line.
+TEST(ModemStatus, ChangesAreToldOnce) {
+  struct Heard : platform::events::Listener {
+    std::vector<std::string> said;
+    void heard(const platform::events::Event& e) override {
+      if (e.kind != platform::events::Kind::kModem) return;
+      said.push_back("COM" + std::to_string(e.port) + " " + std::string(e.text) + " | " +
+                     std::string(e.meaning) + " | " + std::to_string(e.code));
+    }
+  } heard;
+  platform::events::listen(&heard);
+  platform::testing::TestPeer peer;
+  peer.set_port(3);
+  platform::Uart8250 uart;
+  uart.attach(&peer);
+  for (const int l : {-1, 0x30, 0x30, 0xF0, 0x00, -1}) {
+    peer.status_lines = l;
+    uart.sense_modem();
+  }
+  platform::events::unlisten(&heard);
+  EXPECT_EQ(heard.said, (std::vector<std::string>{
+                            "COM3 DSR CTS |  | 48",
+                            "COM3 DSR CTS DCD RI | before: DSR CTS | 240",
+                            "COM3 none | before: DSR CTS DCD RI | 0",
+                            "COM3 unknown | before: none | -1",
+                        }));
 }
 
 class CountingLine : public platform::LineBackend {

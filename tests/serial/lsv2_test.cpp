@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -109,8 +110,8 @@ const std::map<std::string, std::string> kTxMeanings = {
     {"ENQ answered by ENQ", "ENQ answered to the bid"},
     {"NAK after the block: EOT, no second block", "NAK to the block"},
     {"no 1 after DLE: tx stays set", "no '1' after the DLE to the block"},
-    {"key while waiting for the bid answer", "key pressed"},
-    {"key while waiting for the acknowledgement", "key pressed"},
+    {"key while waiting for the bid answer", "a key ended the wait for the answer to the bid"},
+    {"key while waiting for the acknowledgement", "a key ended the wait for DLE '1'"},
 };
 
 class Sender : public Line, public ::testing::WithParamInterface<TxCase> {};
@@ -257,8 +258,8 @@ const std::map<std::string, std::string> kRxMeanings = {
     {"NAK instead of STX", "NAK instead of STX"},
     {"wrong check character", "wrong check received"},
     {"no EOT after DLE 1", "no EOT after DLE '1'"},
-    {"key while waiting for ENQ", "key pressed"},
-    {"key inside the text", "key pressed"},
+    {"key while waiting for ENQ", "a key ended the wait for ENQ"},
+    {"key inside the text", "a key ended the text"},
 };
 
 class Receiver : public Line, public ::testing::WithParamInterface<RxCase> {};
@@ -342,6 +343,109 @@ TEST_F(Lsv2, WaitsAreToldAsTheyBegin) {
     EXPECT_EQ(heard.waits, (std::vector<std::string>{"ENQ", "STX nach DLE 0", "Text bis ETX",
                                                      "Pr\201fzeichen", "EOT nach DLE 1"}));
   }
+}
+
+// A line lost, back or ended while an exchange waits ends the wait as a key
+// does: the key's result code, the line named as the reason, no key left for
+// the menu. A change on another port's line is not this one's.
+TEST_F(Lsv2, ALineThatChangesEndsTheWait) {
+  using platform::events::LineState;
+  struct Change {
+    int port;
+    LineState what;
+  };
+  struct Case {
+    const char* what;
+    bool send;            // tx_lsv2, else rx_lsv2 after `opening`
+    std::string opening;  // sent by the peer before the call
+    std::vector<Step> steps;
+    std::vector<Change> changes;  // one each time the station idles
+    int result;
+    const char* meaning;
+  };
+  const Case cases[] = {
+      {"sender, bid unanswered", true, "", {{kEnq, ""}}, {{2, LineState::kLost}}, 3, "line lost"},
+      {"sender, device back", true, "", {{kEnq, ""}}, {{2, LineState::kBack}}, 3, "line back"},
+      {"sender, simulated device ended",
+       true,
+       "",
+       {{kEnq, ""}},
+       {{2, LineState::kSimulatorEnded}},
+       3,
+       "line lost"},
+      {"sender, other ports' lines",
+       true,
+       "",
+       {{kEnq, ""}},
+       {{1, LineState::kLost}, {3, LineState::kBack}, {0, LineState::kLost}, {2, LineState::kBack}},
+       3,
+       "line back"},
+      {"sender, block unacknowledged",
+       true,
+       "",
+       {{kEnq, kAck0}, {kBlock0018, ""}},
+       {{2, LineState::kLost}},
+       3,
+       "line lost"},
+      {"receiver, waiting for ENQ",
+       false,
+       "",
+       {},
+       {{4, LineState::kBack}, {2, LineState::kLost}},
+       8,
+       "line lost"},
+      {"receiver, waiting for STX",
+       false,
+       kEnq,
+       {{kAck0, ""}},
+       {{2, LineState::kLost}},
+       7,
+       "line lost"},
+      {"receiver, waiting for the check character",
+       false,
+       kEnq,
+       {{kAck0,
+         "\x02"
+         "AB\x03"}},
+       {{2, LineState::kBack}},
+       5,
+       "line back"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer().clear_sent();
+    Script script(hl, c.steps);
+    peer().send(c.opening);
+    deliver();
+    std::size_t next = 0;
+    hl.on_idle = [&] {
+      if (next == c.changes.size()) return false;
+      const Change& change = c.changes[next++];
+      platform::events::report_line(change.port, "/dev/pts/9", change.what);
+      return true;
+    };
+    eventtest::Recorder heard;
+    char buf[16];
+    const std::int16_t result = c.send ? serial::tx_lsv2("0018") : serial::rx_lsv2(buf, sizeof buf);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(next, c.changes.size()) << "ended only by its own line";
+    EXPECT_EQ(show(script.sent()), show(script.expected()));
+    hl.on_idle = [] { return true; };
+    EXPECT_EQ(console::fkbhit(), 0) << "no key for the menu";
+    hl.on_idle = nullptr;
+    const auto exchange = std::find_if(heard.events.begin(), heard.events.end(), [](const auto& e) {
+      return e.kind != platform::events::Kind::kLine;
+    });
+    ASSERT_NE(exchange, heard.events.end());
+    EXPECT_EQ(exchange->code, c.result);
+    EXPECT_EQ(exchange->meaning, c.meaning);
+  }
+  // The next exchange that fails on its own says its own reason.
+  Script script(hl, {{kEnq, kEnq}});
+  eventtest::Recorder heard;
+  EXPECT_EQ(serial::tx_lsv2("0018"), 3);
+  ASSERT_EQ(heard.events.size(), 1u);
+  EXPECT_EQ(heard.events[0].meaning, "ENQ answered to the bid");
 }
 
 TEST_F(Lsv2, NullBufferChecksAndAnswersButStoresNothing) {

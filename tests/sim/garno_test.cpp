@@ -214,33 +214,37 @@ TEST(GarnoNode, TerminalChecksTheStationsTableAnswers) {
   EXPECT_EQ(st.take(1000), "02130100400033");
 }
 
-TEST(GarnoMeaning, TextsOfBothSides) {
-  struct Case {
-    const char* text;
-    const char* meaning;
+// A bon record read back gives every field as it was written, at the widest
+// values the fields hold and with the flags' high bytes set.
+TEST(GarnoBon, ReadsBackWhatTheNodeWrites) {
+  const GarnoBon cases[] = {
+      {1, 0x03, true, 1, 1, 12, 2, 101, 900, std::nullopt},
+      {99, 0xFEDCBA98, true, 999, 999, 99999, 99999, 99999, 99999999, std::nullopt},
+      {32, 0x00010005, true, 4, 20, 0, 1, 7, 0, std::nullopt},
   };
-  const Case cases[] = {
-      {"0018", "bon query"},
-      {"0119", "no bons"},
-      {"0005130001", "version query"},
-      {"000543", "query: department totals, month"},
-      {"0005470005", "query: departments of waiter 5, month"},
-      {"000657", "delete the extra-storno data"},
-      {"0006460005", "delete waiter 5, day"},
-      {"00070012800300100100000000010000100000100003",
-       "bon record, article: waiter 1, department 1, table 0, 1 x PLU 1, 1,00, counter 3"},
-      {"32070001000300100100000000010000100000100000",
-       "credit record to group 2, article: waiter 1, department 1, table 0, 1 x PLU 1, 1,00, "
-       "counter 0"},
-      {"00091203000100012", "table data: unblock table 12, waiter 1"},
-      {"00130200100000", "table request, open (second variant): waiter 1, table 0"},
-      {"0021050030001200000350",
-       "table answer: status 5 (held by a waiter), waiter 3, table 12, sum 3,50"},
-      {"0099", "unknown message type 99"},
-      {"5540123CC900070C00", "a TOLV message"},
-      {"X", "not a GARNO 4 message"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(garno_meaning(c.text), c.meaning) << c.text;
+  for (const GarnoBon& c : cases) {
+    const std::string text =
+        garno_bon(c.node, c.flags, c.waiter, c.department, c.table, c.quantity, c.plu, c.amount);
+    const auto bon = parse_garno_bon(text);
+    ASSERT_TRUE(bon) << text;
+    EXPECT_EQ(bon->node, c.node) << text;
+    EXPECT_EQ(bon->flags, c.flags) << text;
+    EXPECT_TRUE(bon->flags_hex) << text;
+    EXPECT_EQ(bon->waiter, c.waiter) << text;
+    EXPECT_EQ(bon->department, c.department) << text;
+    EXPECT_EQ(bon->table, c.table) << text;
+    EXPECT_EQ(bon->quantity, c.quantity) << text;
+    EXPECT_EQ(bon->plu, c.plu) << text;
+    EXPECT_EQ(bon->amount, c.amount) << text;
+    EXPECT_FALSE(bon->counter) << text;
+    EXPECT_EQ(parse_garno_bon(text + "007")->counter, 7) << text;
+    EXPECT_FALSE(parse_garno_bon(text.substr(0, 40))) << text;
+  }
+  // A flag byte that is not hexadecimal reads 0 and is told apart.
+  const auto bad = parse_garno_bon("010700G1000300100100012000020010100000900");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->flags, 0x0003u);
+  EXPECT_FALSE(bad->flags_hex);
 }
 
 }  // namespace

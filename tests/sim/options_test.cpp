@@ -17,9 +17,19 @@ TEST(SimOptions, FamilyLineAndOptions) {
   EXPECT_EQ(o.terminal_seconds, 5);
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.capture, "c.txt");
+  EXPECT_EQ(o.capture_format, "text");
   EXPECT_EQ(o.baud, 1200u);
-  ASSERT_TRUE(parse_options({"--bad-check", "3", "kav", "/dev/ttyUSB0"}, o, error)) << error;
+  EXPECT_TRUE(o.dsr && o.cts);
+  ASSERT_TRUE(parse_options({"garno", "/dev/ttyUSB0", "--dsr", "off", "--cts", "on"}, o, error))
+      << error;
+  EXPECT_FALSE(o.dsr);
+  EXPECT_TRUE(o.cts);
+  ASSERT_TRUE(parse_options(
+      {"--bad-check", "3", "kav", "/dev/ttyUSB0", "--capture-format", "pcapng", "--capture", "c"},
+      o, error))
+      << error;
   EXPECT_EQ(o.bad_check, 3);
+  EXPECT_EQ(o.capture_format, "pcapng");
   EXPECT_EQ(o.terminal_seconds, 0);
   ASSERT_TRUE(parse_options({"--help"}, o, error));
   EXPECT_TRUE(o.help);
@@ -33,6 +43,8 @@ TEST(SimOptions, MistakesAreNamed) {
   const Case cases[] = {
       {{}, "FAMILY and a LINE"},
       {{"garno"}, "FAMILY and a LINE"},
+      {{"garno", "/dev/x", "--dsr"}, "option '--dsr' needs on or off"},
+      {{"garno", "/dev/x", "--cts", "low"}, "option '--cts' needs on or off"},
       {{"garno", "a", "b"}, "FAMILY and a LINE"},
       {{"garno4", "/dev/x"}, "unknown family 'garno4'"},
       {{"mirax", "/dev/x", "--terminal", "5"}, "'--terminal' is for garno and tolv500"},
@@ -40,8 +52,11 @@ TEST(SimOptions, MistakesAreNamed) {
       {{"kav", "/dev/x", "--bad-check", "0"}, "'0' is not a number from 1"},
       {{"kav", "/dev/x", "--bad-check"}, "needs a value"},
       {{"garno", "/dev/x", "--terminal", "5s"}, "'5s' is not a number"},
-      {{"garno", "/dev/x", "--baud", "0"}, "'0' is not a number"},
+      {{"garno", "/dev/x", "--baud", "0"}, "'0' is not a bit rate"},
+      {{"garno", "/dev/x", "--baud", "12345"}, "the nearest are 11520 and 12800"},
       {{"garno", "/dev/x", "--capture"}, "needs a file"},
+      {{"garno", "/dev/x", "--capture", "c", "--capture-format", "pcap"}, "needs text or pcapng"},
+      {{"garno", "/dev/x", "--capture-format", "pcapng"}, "needs a capture (--capture FILE)"},
       {{"garno", "/dev/x", "--verbose"}, "unknown option '--verbose'"},
   };
   for (const Case& c : cases) {

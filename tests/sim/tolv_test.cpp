@@ -70,24 +70,5 @@ TEST(Tolv600, TakesCreditsAndClearsWithTheBlockAcknowledgement) {
   EXPECT_TRUE(notes.has("<- 55405540940180  clear the month's totals"));
 }
 
-TEST(TolvMeaning, TextsOfBothSides) {
-  struct Case {
-    const char* text;
-    const char* meaning;
-  };
-  const Case cases[] = {
-      {"5540123CB50007020103000C00", "booking of terminal 12 3C: waiter 7, table 12, 3 x PLU 258"},
-      {"5540123CC900070C00", "table request of terminal 12 3C: waiter 7, table 12"},
-      {"923C554005", "booking acknowledged, to terminal 92 3C"},
-      {"923C5540CA060701F4010000",
-       "table answer to terminal 92 3C: waiter 7, status 1 (held by another waiter), sum 5,00"},
-      {"55405540DF060502010300", "credit cancel: waiter 5, PLU 258, quantity 3"},
-      {"55405540940100", "clear the day's totals"},
-      {"5540123C77", "TOLV message with code 77"},
-      {"55G0", "not a TOLV message"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tolv_meaning(c.text), c.meaning) << c.text;
-}
-
 }  // namespace
 }  // namespace sim

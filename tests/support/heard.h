@@ -14,6 +14,7 @@ struct Heard {
   int colour;
   int code;
   std::string meaning;
+  platform::events::LineState line;
 };
 
 class Recorder : public platform::events::Listener {
@@ -29,7 +30,7 @@ class Recorder : public platform::events::Listener {
       return;
     }
     events.push_back(
-        {e.kind, e.port, std::string(e.text), e.colour, e.code, std::string(e.meaning)});
+        {e.kind, e.port, std::string(e.text), e.colour, e.code, std::string(e.meaning), e.line});
   }
   // The texts of one kind, in order.
   std::vector<std::string> texts(platform::events::Kind kind) const {

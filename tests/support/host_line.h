@@ -9,29 +9,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "platform/machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace fdtest {
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/pruefplatz-test-XXXXXX";
-    path_ = ::mkdtemp(name) ? name : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A pseudo-terminal pair whose slave stands in for the serial device; the
 // master is the cable's other end, and shows the slave's settings.
