@@ -36,8 +36,10 @@ std::size_t check_sent(const Bytes& out, std::size_t& commands) {
       continue;
     }
     FUZZ_CHECK(verb == t::kSb && out[i + 2] == t::kComPort, "sent another command");
-    FUZZ_CHECK(i + 3 < out.size() && out[i + 3] >= t::kSetBaudRate && out[i + 3] <= t::kSetControl,
-               "sent an unknown COM-PORT-CONTROL command");
+    FUZZ_CHECK(
+        i + 3 < out.size() && ((out[i + 3] >= t::kSetBaudRate && out[i + 3] <= t::kSetControl) ||
+                               out[i + 3] == t::kSetModemStateMask),
+        "sent an unknown COM-PORT-CONTROL command");
     std::size_t j = i + 4;
     for (;;) {
       FUZZ_CHECK(j + 1 < out.size(), "a command without its end");
