@@ -96,6 +96,12 @@ TEST_F(PlanTest, ErrorsOutsideAStepNameTheFileAndLineAndTheRunCannotGoOn) {
       {"step('a', function() end)\nlocal t = nil\nt.x = 1", "t.lua:3: attempt to index a nil"},
       {"error(42)", "t.lua:1: 42"},  // Lua places only a text itself
       {"local n = 1\nerror(n + 0.5)", "t.lua:2: 1.5"},
+      // Read outside the plan's thread, where nothing would catch what the
+      // plan's own metamethods raise.
+      {"error(setmetatable({}, {__index = function() error('boom') end}))",
+       "t.lua: an error object that is not a text"},
+      {"error(setmetatable({}, {__index = function() while true do end end}))",
+       "t.lua: an error object that is not a text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plan);
@@ -124,6 +130,8 @@ TEST_F(PlanTest, AnErrorInAStepFailsThatStepAndTheNextStepRuns) {
       {"\n\n  error(42)", "t.lua:3: 42"},
       {" error({})", "t.lua:1: an error object that is not a text (table)"},
       {" error(setmetatable({}, {__index = function() error('boom') end}))",
+       "t.lua:1: an error object that is not a text (table)"},
+      {" error(setmetatable({}, {__index = function() while true do end end}))",
        "t.lua:1: an error object that is not a text (table)"},
       {" press('Nosuchkey')", "t.lua:1: press: no key called \"Nosuchkey\""},
   };
