@@ -58,6 +58,13 @@ bool window_number(std::string_view name, std::int16_t& nr) {
   return false;
 }
 
+// What a plan may ask for: beyond these a value is a mistake, not a test.
+constexpr lua_Number kLongestWaitMs = 1e12;  // 31 years
+constexpr lua_Integer kLastKeyCode = 0x1FF;
+constexpr lua_Integer kMostFaults = 10'000;  // of one kind armed on one line
+constexpr lua_Integer kLongestFaultMs = 60'000;
+constexpr lua_Integer kFarthestByte = 100'000;
+
 }  // namespace
 
 // The primitives the prelude builds on.
@@ -91,6 +98,39 @@ struct Runner::Api {
     return lua_error(L);
   }
 
+  // A whole number the plan gave as argument `arg`, named `what` in the
+  // message that ends the run when it is not one from `lo` to `hi`.
+  static lua_Integer whole(lua_State* L, int arg, const char* what, lua_Integer lo,
+                           lua_Integer hi) {
+    int is_integer = 0;
+    const lua_Integer v = lua_tointegerx(L, arg, &is_integer);
+    if (is_integer && v >= lo && v <= hi) return v;
+    const char* given = luaL_tolstring(L, arg, nullptr);
+    lua_pushfstring(L, "%s must be a whole number from %I to %I, not %s", what, lo, hi, given);
+    raise(L);
+    return 0;
+  }
+
+  // A time in milliseconds since the plan began, as far ahead as a plan may
+  // wait (a wait beyond it is as good as for ever); NaN is no time.
+  static std::int64_t deadline(lua_State* L, int arg) {
+    const lua_Number ms = luaL_checknumber(L, arg);
+    if (ms != ms) {
+      lua_pushliteral(L, "a time that is not a number (NaN)");
+      raise(L);
+    }
+    return static_cast<std::int64_t>(std::clamp<lua_Number>(ms, 0, kLongestWaitMs));
+  }
+
+  // The COM port a plan names (0 or none: the one the menu works on).
+  static int port_of(lua_State* L, int arg, const char* fn) {
+    if (lua_isnoneornil(L, arg)) return serial::comact;
+    lua_pushfstring(L, "%s: port", fn);
+    const auto port = static_cast<int>(whole(L, arg, lua_tostring(L, -1), 0, 4));
+    lua_pop(L, 1);
+    return port ? port : serial::comact;
+  }
+
   static int error(lua_State* L) {
     luaL_checkstring(L, 1);
     lua_settop(L, 1);
@@ -104,14 +144,16 @@ struct Runner::Api {
 
   static int yield(lua_State* L) {
     Runner& r = self(L);
-    r.deadline_ = lua_isnoneornil(L, 1) ? -1 : static_cast<std::int64_t>(luaL_checknumber(L, 1));
+    r.deadline_ = lua_isnoneornil(L, 1) ? -1 : deadline(L, 1);
     return lua_yield(L, 0);
   }
 
   static int keys(lua_State* L) {
     Runner& r = self(L);
     const int n = lua_gettop(L);
-    for (int i = 1; i <= n; ++i) r.queue_.push_back(static_cast<int>(luaL_checkinteger(L, i)));
+    for (int i = 1; i <= n; ++i) {
+      r.queue_.push_back(static_cast<int>(whole(L, i, "press: a key code", 1, kLastKeyCode)));
+    }
     // What comes after the plan's keys is what it waits for next.
     r.mark_ = r.heard_.size();
     r.deadline_ = -1;
@@ -284,14 +326,18 @@ struct Runner::Api {
       }
       return raise(L);
     }
-    f.count = static_cast<int>(luaL_optinteger(L, 2, 1));
-    f.ms = static_cast<int>(luaL_optinteger(L, 3, 0));
-    f.at = static_cast<int>(luaL_optinteger(L, 4, 1));
-    const int port = static_cast<int>(luaL_optinteger(L, 5, 0));
-    const int com = port ? port : serial::comact;
+    f.count = static_cast<int>(whole(L, 2, "fault: count", 1, kMostFaults));
+    f.ms = static_cast<int>(whole(L, 3, "fault: ms", 0, kLongestFaultMs));
+    f.at = static_cast<int>(whole(L, 4, "fault: at", 1, kFarthestByte));
+    const int com = port_of(L, 5, "fault");
     FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
     if (!line) {
       lua_pushfstring(L, "fault: COM%d has no line that can make faults", com);
+      return raise(L);
+    }
+    if (f.count > kMostFaults - line->pending(f.kind)) {
+      lua_pushfstring(L, "fault: %s is armed %d times already; at most %d can wait", name,
+                      line->pending(f.kind), static_cast<int>(kMostFaults));
       return raise(L);
     }
     line->arm(f);
@@ -347,8 +393,7 @@ struct Runner::Api {
 
   static int timing(lua_State* L) {
     Runner& r = self(L);
-    const int port = static_cast<int>(luaL_optinteger(L, 1, 0));
-    const int com = port ? port : serial::comact;
+    const int com = port_of(L, 1, "result");
     FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
     if (!line) return 0;
     const LineTiming& t = line->timing();

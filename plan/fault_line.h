@@ -71,6 +71,7 @@ class FaultLine : public platform::LineWrapper {
 
   void arm(const Fault& fault);
   bool armed() const;
+  int pending(FaultKind kind) const { return pending_[static_cast<int>(kind)]; }
   const LineTiming& timing() const { return timing_; }
   ModemState modem_state() const { return {inner_status(), dtr_, rts_}; }
   // Puts the plan's bytes on the line: at once between the station's

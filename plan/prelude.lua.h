@@ -49,20 +49,31 @@ end
 
 function press_n(name, n) for _ = 1, n do press(name) end end
 
+-- Seconds as a plan gives them: a number (or a text of one), none below 0;
+-- the C side takes a time beyond its longest as for ever.
+local function seconds_of(what, seconds)
+  local s = tonumber(seconds)
+  if s == nil or s ~= s then
+    P.error(format("%s: seconds must be a number, not %s", what, tostring(seconds)))
+  end
+  return math.max(0, s)
+end
+
 function sleep(seconds)
-  local deadline = P.now() + seconds * 1000
+  local deadline = P.now() + seconds_of("sleep", seconds) * 1000
   while P.now() < deadline do P.yield(deadline) end
 end
 
 -- Waits until find_it() gives something, or fails after `seconds` with
 -- what was expected and what showed instead.
 local function wait_for(find_it, seconds, expected, showed)
-  local deadline = P.now() + (seconds or 5) * 1000
+  seconds = seconds_of("wait", seconds or 5)
+  local deadline = P.now() + seconds * 1000
   while true do
     local r = pack(find_it())
     if r[1] ~= nil then return unpack(r, 1, r.n) end
     if P.now() >= deadline then
-      fail(format("expected %s within %g s; %s", expected, seconds or 5, showed()))
+      fail(format("expected %s within %g s; %s", expected, seconds, showed()))
     end
     P.yield(deadline)
   end
@@ -255,10 +266,15 @@ end
 
 -- Puts a value into a number line of the menu shown.
 function number(label, value)
+  local n = tonumber(tostring(value))
+  n = n and math.tointeger(n)
+  if n == nil or n < 0 then
+    P.error(format("number: the value must be a whole number 0 or more, not %s", tostring(value)))
+  end
+  local digits = tostring(n)
   local _, _, lines = P.menu()
   go_to(line_of(lines, label, "number"))
   press("-")
-  local digits = tostring(math.tointeger(value) or value):gsub("%D", "")
   for digit in digits:gmatch("%d") do press(digit) end
   press("Enter")
   local _, current, now = P.menu()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "plan/fault_line.h"
 #include "plan/report.h"
 #include "platform/events.h"
 #include "platform/machine.h"
@@ -286,6 +287,69 @@ TEST_F(PlanTest, EveryStepIsATestcaseHoweverTheRunEnds) {
     EXPECT_EQ(back.counts, c.counts);
     EXPECT_EQ(back.ended, c.ended);
     EXPECT_EQ(back.system_err, at_end ? "" : std::string(c.ended) + "\n");
+  }
+}
+
+// A line with nothing at its other end, for the faults a plan arms.
+struct Unwired : platform::LineBackend {
+  std::size_t queued() const override { return 0; }
+  bool receive(std::uint8_t&) override { return false; }
+  void transmit(std::uint8_t) override {}
+};
+
+TEST_F(PlanTest, ANumberOutOfRangeIsRefusedWithTheArgumentNamed) {
+  struct Case {
+    const char* plan;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"fault('nak-bid', {count = 2147483647})",
+       "t.lua:1: fault: count must be a whole number from 1 to 10000, not 2147483647"},
+      {"fault('late', {ms = 2^40})", "t.lua:1: fault: ms must be a whole number from 0 to 60000"},
+      {"fault('drop', {at = 0.5})", "t.lua:1: fault: at must be a whole number from 1 to"},
+      {"fault('break', {port = 9})", "t.lua:1: fault: port must be a whole number from 0 to 4"},
+      {"fault('nak-bid', {count = 10000, port = 2})\nfault('nak-bid', {port = 2})",
+       "t.lua:2: fault: nak-bid is armed 10000 times already"},
+      {"result(2^40)", "t.lua:1: result: port must be a whole number from 0 to 4"},
+      {"press(2^40)", "t.lua:1: press: a key code must be a whole number from 1 to 511"},
+      {"sleep(0/0)", "t.lua:1: sleep: seconds must be a number, not "},
+      {"wait_message('x', 'soon')", "t.lua:1: wait: seconds must be a number, not soon"},
+      {"number('Kellner', -3)", "t.lua:1: number: the value must be a whole number 0 or more"},
+      {"number('Kellner', 1e300)", "t.lua:1: number: the value must be a whole number 0 or more"},
+  };
+  plan::FaultLine line(std::make_unique<Unwired>(), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    plan::Runner r({[this] { return now; }, [](const std::string&) {},
+                    [&line](int com) { return com == 2 ? &line : nullptr; }});
+    std::string error;
+    ASSERT_TRUE(r.load_text(c.plan, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.status(), plan::Status::kCannotRun);
+    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << r.error();
+  }
+}
+
+TEST_F(PlanTest, AWaitLongerThanAnyIsAsGoodAsForEver) {
+  struct Recorder : platform::Idler {
+    void idle(std::int64_t t, platform::WaitSet&) override { timeout = t; }
+    std::int64_t timeout = 0;
+  };
+  constexpr std::int64_t kLongestNs = 1'000'000'000'000'000'000;  // 31 years
+  for (const char* plan : {"sleep(1e300)", "sleep(18446744073.71)", "sleep(math.huge)",
+                           "wait_message('x', math.huge)", "wait_message('x', 1e300)"}) {
+    SCOPED_TRACE(plan);
+    plan::Runner r({[this] { return now; }, [](const std::string&) {}, {}});
+    std::string error;
+    ASSERT_TRUE(r.load_text(plan, "t.lua", error)) << error;
+    Recorder inner;
+    r.wire(nullptr, &inner);
+    platform::WaitSet set;
+    r.idler()->idle(-1, set);
+    EXPECT_FALSE(r.done()) << r.error();
+    EXPECT_EQ(inner.timeout, kLongestNs);
   }
 }
 
