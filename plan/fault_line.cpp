@@ -1,5 +1,6 @@
 #include "plan/fault_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/events.h"
@@ -7,6 +8,9 @@
 
 namespace plan {
 namespace {
+
+// The line at mark between two breaks, so that the device sees each one.
+constexpr std::int64_t kBreakGapNs = 20'000'000;
 
 constexpr std::uint8_t kStx = 0x02, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kDle = 0x10, kNak = 0x15;
 
@@ -68,8 +72,8 @@ void FaultLine::arm(const Fault& fault) {
   const int count = fault.count < 1 ? 1 : fault.count;
   switch (fault.kind) {
     case FaultKind::kBreak:
-      for (int i = 0; i < count; ++i) send_break(fault.ms > 0 ? fault.ms : 250);
-      return;
+      break_ms_ = fault.ms > 0 ? fault.ms : 250;
+      break;
     case FaultKind::kDtrDrop:
     case FaultKind::kRtsDrop: {
       // A line without the output (a pseudo-terminal, a socket) is told
@@ -94,6 +98,7 @@ void FaultLine::arm(const Fault& fault) {
       break;
   }
   pending_[static_cast<int>(fault.kind)] += count;
+  if (fault.kind == FaultKind::kBreak) next_break(now_());
 }
 
 bool FaultLine::armed() const {
@@ -290,25 +295,37 @@ void FaultLine::release(std::int64_t now) {
   if (break_until_ >= 0 && now >= break_until_) {
     platform::LineWrapper::set_break(false);
     break_until_ = -1;
+    break_free_ = now + kBreakGapNs;
   }
+  next_break(now);
   while (!held_.empty() && held_.front().due <= now) {
     platform::LineWrapper::transmit(held_.front().byte);
     held_.pop_front();
   }
 }
 
-void FaultLine::send_break(int ms) {
-  made("break " + std::to_string(ms) + " ms");
-  if (break_until_ < 0 && platform::LineWrapper::set_break(true)) {
-    break_until_ = now_() + std::int64_t(ms) * 1'000'000;
+// Breaks are made one at a time, each when the one before has ended: a
+// count is a number of breaks to come, not a loop now.
+void FaultLine::next_break(std::int64_t now) {
+  if (break_until_ >= 0 || now < break_free_ || !take(FaultKind::kBreak)) return;
+  made("break " + std::to_string(break_ms_) + " ms");
+  const std::int64_t ns = std::int64_t(break_ms_) * 1'000'000;
+  if (platform::LineWrapper::set_break(true)) {
+    break_until_ = now + ns;
     return;
   }
-  // A pseudo-terminal has no break; a raw line reads one as a NUL byte.
+  // A pseudo-terminal has no break; a raw line reads one as a NUL byte,
+  // which stands for the break's time.
   send(0x00);
+  break_free_ = now + ns;
+}
+
+bool FaultLine::busy() const {
+  return !held_.empty() || break_until_ >= 0 || pending(FaultKind::kBreak) > 0;
 }
 
 void FaultLine::flush() {
-  if (!held_.empty() || break_until_ >= 0) release(now_());
+  if (busy()) release(now_());
   platform::LineWrapper::flush();
 }
 
@@ -329,15 +346,17 @@ int FaultLine::service() {
     send_own_now();
     if (!own_.empty()) wanted = steady::sooner(wanted, kSendOwnRetryMs);
   }
-  if (!held_.empty() || break_until_ >= 0) {
+  if (busy()) {
     const std::int64_t now = now_();
     release(now);
     platform::LineWrapper::flush();
-    const std::int64_t next = break_until_ >= 0 ? break_until_
-                              : held_.empty()   ? -1
-                                                : held_.front().due;
+    std::int64_t next = break_until_ >= 0 ? break_until_ : held_.empty() ? -1 : held_.front().due;
+    if (break_until_ < 0 && pending(FaultKind::kBreak) > 0 && (next < 0 || break_free_ < next)) {
+      next = break_free_;
+    }
     if (next >= 0) {
-      const auto ms = static_cast<int>((next - now + 999'999) / 1'000'000);
+      const auto ms =
+          static_cast<int>((std::max<std::int64_t>(0, next - now) + 999'999) / 1'000'000);
       wanted = steady::sooner(wanted, ms);
     }
   }

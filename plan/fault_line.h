@@ -24,7 +24,7 @@ enum class FaultKind : std::uint8_t {
   kLate,         // the station's next answer goes out `ms` later
   kDrop,         // the `at`-th byte the station sends from now is lost
   kChange,       // the `at`-th byte the station sends from now is changed
-  kBreak,        // a break of `ms` (250 if 0), at once
+  kBreak,        // a break of `ms` (250 if 0), at once; with a count, one after the other
   kDtrDrop,      // DTR held low `ms` (250 if 0), at once, then as the program set it
   kRtsDrop,      // the same for RTS
 };
@@ -97,7 +97,8 @@ class FaultLine : public platform::LineWrapper {
   void send(std::uint8_t byte);  // through the late queue, if one holds bytes
   void release(std::int64_t now);
   bool take(FaultKind kind);
-  void send_break(int ms);
+  void next_break(std::int64_t now);
+  bool busy() const;  // bytes held, a break on or to come
 
   int com_;
   Clock now_;
@@ -118,6 +119,8 @@ class FaultLine : public platform::LineWrapper {
   std::int64_t dtr_low_until_ = -1, rts_low_until_ = -1;
   int told_modem_ = -1;  // DTR | RTS << 1 as the line was last told
   std::string own_;  // the plan's bytes waiting for the exchange to end
+  int break_ms_ = 250;
+  std::int64_t break_free_ = -1;  // the next break may begin then
 
   // Timing.
   std::int64_t bid_at_ = -1, check_at_ = -1, end_at_ = -1;

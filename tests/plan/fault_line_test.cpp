@@ -160,6 +160,51 @@ TEST_F(FaultLineTest, WithoutABreakTheLineGetsTheNulARawLineReadsForOne) {
   EXPECT_EQ(faults.made, std::vector<std::string>{"break 250 ms"});
 }
 
+TEST_F(FaultLineTest, BreaksComeOneAtATimeEachABreakAtTheLinesPace) {
+  // A count, and a break armed while one is on: each is a break of its own,
+  // begun once the one before has ended and the line was at mark a while.
+  struct Case {
+    bool can_break;
+    std::vector<std::pair<int, std::string>> seen;  // ms, what went out then
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {true,
+       {{0, "<break>"},
+        {100, "</break>"},
+        {120, "<break>"},
+        {220, "</break>"},
+        {240, "<break>"},
+        {340, "</break>"}}},
+      {false, {{0, nul}, {100, nul}, {200, nul}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.can_break ? "a serial device" : "a line without breaks");
+    auto w = std::make_unique<Wire>();
+    wire = w.get();
+    wire->can_break = c.can_break;
+    now = 0;
+    line = std::make_unique<plan::FaultLine>(std::move(w), 2, [this] { return now; });
+    faults.made.clear();
+    line->arm({FaultKind::kBreak, 2, 100});
+    line->arm({FaultKind::kBreak, 1, 100});
+    EXPECT_EQ(faults.made.size(), 1u) << "made all at once";
+    std::vector<std::pair<int, std::string>> seen = {{0, wire->out}};
+    for (int ms = 1; ms <= 1000; ++ms) {
+      now = std::int64_t(ms) * 1'000'000;
+      const std::size_t before = wire->out.size();
+      const int wanted = line->service();
+      if (wire->out.size() != before) seen.emplace_back(ms, wire->out.substr(before));
+      if (line->armed()) {
+        EXPECT_GT(wanted, 0) << "not called back for what is to come";
+      }
+    }
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(faults.made, std::vector<std::string>(3, "break 100 ms"));
+    EXPECT_FALSE(line->armed());
+  }
+}
+
 TEST_F(FaultLineTest, ALateAnswerIsHeldUntilItsTimeAndServiceWakesForIt) {
   line->arm({FaultKind::kLate, 1, 50});
   play({{kEnq, kAck0}});
