@@ -17,6 +17,7 @@ const station::Family family = {
     .charout = serial::LSV2_Charout,
     .auto_mode = kAutoMode,
     .auto_request = bon_query,
+    .record_check = false,
 };
 
 }  // namespace garno

@@ -15,6 +15,7 @@ const station::Family family = {
     .charout = serial::MIRAX_Charout,
     .auto_mode = kAutoMode,
     .auto_request = poll,
+    .record_check = false,
 };
 
 }  // namespace mirax

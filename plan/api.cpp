@@ -13,7 +13,9 @@
 #include "platform/backends.h"
 #include "platform/video.h"
 #include "record/journal.h"
+#include "serial/link.h"
 #include "serial/uart.h"
+#include "station/family.h"
 #include "ui/menu_view.h"
 
 namespace plan {
@@ -333,6 +335,11 @@ struct Runner::Api {
     FaultLine* line = r.hooks_.fault_line ? r.hooks_.fault_line(com) : nullptr;
     if (!line) {
       lua_pushfstring(L, "fault: COM%d has no line that can make faults", com);
+      return raise(L);
+    }
+    if (const station::Family* family = station::protokoll_family(serial::protokoll);
+        f.kind == FaultKind::kBadCheck && family && !family->record_check) {
+      lua_pushfstring(L, "fault: bad-check: a %s record has no check character", family->name);
       return raise(L);
     }
     if (f.count > kMostFaults - line->pending(f.kind)) {

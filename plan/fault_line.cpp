@@ -11,6 +11,9 @@ namespace {
 
 // The line at mark between two breaks, so that the device sees each one.
 constexpr std::int64_t kBreakGapNs = 20'000'000;
+// Longer than a character takes at the slowest rate: a pause this long
+// between two bytes the station sends ends a transmission.
+constexpr std::int64_t kTransmissionGapNs = 250'000'000;
 
 constexpr std::uint8_t kStx = 0x02, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kDle = 0x10, kNak = 0x15;
 
@@ -195,7 +198,21 @@ bool FaultLine::receive(std::uint8_t& byte) {
   }
   sent_since_rx_ = false;
   late_now_ = false;
+  record_on_ = false;
   return true;
+}
+
+void FaultLine::record_sent(std::string_view text, bool checked, std::string_view family) {
+  record_on_ = checked;
+  if (checked) {
+    record_.assign(text);
+    record_sent_ = 0;
+    record_check_ = 0;
+    for (char c : text) record_check_ ^= static_cast<std::uint8_t>(c);
+  } else if (pending_[static_cast<int>(FaultKind::kBadCheck)] > 0) {
+    pending_[static_cast<int>(FaultKind::kBadCheck)] = 0;
+    made("bad-check not made: a " + std::string(family) + " record has no check character");
+  }
 }
 
 void FaultLine::transmit(std::uint8_t byte) {
@@ -254,6 +271,18 @@ void FaultLine::transmit(std::uint8_t byte) {
   } else if (!lsv2_open_ && !rx_exchange_) {
     end_at_ = now;  // a record: its answer is timed from its last byte
   }
+  if (record_on_) {
+    if (record_sent_ < record_.size()) {
+      record_on_ = byte == static_cast<std::uint8_t>(record_[record_sent_++]);
+    } else {
+      record_on_ = false;
+      if (byte == record_check_ && take(FaultKind::kBadCheck)) {
+        const auto wrong = static_cast<std::uint8_t>(byte ^ 0x01);
+        made("check character " + hex(byte) + " sent as " + hex(wrong));
+        byte = wrong;
+      }
+    }
+  }
 
   if (drop_at_ > 0 && --drop_at_ == 0) {
     take(FaultKind::kDrop);
@@ -268,11 +297,13 @@ void FaultLine::transmit(std::uint8_t byte) {
     made("byte " + hex(byte) + " sent as " + hex(other));
     byte = other;
   }
-  if (!sent_since_rx_ && take(FaultKind::kLate)) {
-    late_now_ = true;
-    made("answer held back " + std::to_string(late_ms_) + " ms");
+  // A transmission begins after the device spoke or after a pause.
+  if (!sent_since_rx_ || now - last_tx_ > kTransmissionGapNs) {
+    late_now_ = take(FaultKind::kLate);
+    if (late_now_) made("answer held back " + std::to_string(late_ms_) + " ms");
   }
   sent_since_rx_ = true;
+  last_tx_ = now;
   send(byte);
 }
 

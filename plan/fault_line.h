@@ -17,11 +17,11 @@
 namespace plan {
 
 enum class FaultKind : std::uint8_t {
-  kBadCheck,     // the check character of the station's next block is changed
+  kBadCheck,     // the check character of the station's next block or record is changed
   kNakBid,       // the device's next bid is answered NAK instead of DLE '0'
   kIgnoreBid,    // the device's next bid gets no answer
   kWithholdAck,  // no DLE '1' after the device's next block
-  kLate,         // the station's next answer goes out `ms` later
+  kLate,         // the station's next transmission goes out `ms` later
   kDrop,         // the `at`-th byte the station sends from now is lost
   kChange,       // the `at`-th byte the station sends from now is changed
   kBreak,        // a break of `ms` (250 if 0), at once; with a count, one after the other
@@ -79,6 +79,10 @@ class FaultLine : public platform::LineWrapper {
   // taken) where more than kMostToSend would wait.
   bool send_own(std::string_view bytes);
 
+  // The station is about to send a record (of `family`, whose records end
+  // in a check character, the XOR of the text, where `checked`).
+  void record_sent(std::string_view text, bool checked, std::string_view family);
+
   bool receive(std::uint8_t& byte) override;
   void transmit(std::uint8_t byte) override;
   void flush() override;
@@ -110,8 +114,15 @@ class FaultLine : public platform::LineWrapper {
   enum class Rx : std::uint8_t { kOther, kBid, kText, kCheck, kBlockDone } rx_ = Rx::kOther;
   bool swallow_next_ = false;  // the '0' or '1' after a DLE that was dropped
   bool tx_in_block_ = false, tx_check_next_ = false;
-  bool late_now_ = false;  // this answer is being held back
+  bool late_now_ = false;  // this transmission is being held back
   bool sent_since_rx_ = false;
+  std::int64_t last_tx_ = 0;
+  // A record with a check character on its way: its text, how much of it
+  // went out, then its check.
+  std::string record_;
+  std::size_t record_sent_ = 0;
+  std::uint8_t record_check_ = 0;
+  bool record_on_ = false;
   std::deque<Held> held_;
   std::int64_t break_until_ = -1;  // the line is held at space until then
   // The program's DTR and RTS, and until when a fault holds either low.

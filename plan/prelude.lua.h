@@ -95,7 +95,8 @@ local function find_event(kinds, pattern, code)
   end
 end
 
-local function heard(kinds)
+-- The last five events of these kinds, after `what`; `none` if there were none.
+local function heard(kinds, what, none)
   local shown = {}
   for i = 1, P.count() do
     local kind, text, c, meaning = P.event(i)
@@ -103,9 +104,9 @@ local function heard(kinds)
       shown[#shown + 1] = format("%s %s (%d%s)", kind, text, c, meaning ~= "" and ": " .. meaning or "")
     end
   end
-  if #shown == 0 then return "the line showed nothing" end
+  if #shown == 0 then return none end
   local from = math.max(1, #shown - 4)
-  return "the line showed:\n" .. concat(shown, "\n", from)
+  return what .. ":\n" .. concat(shown, "\n", from)
 end
 
 local function window_showed(name)
@@ -122,6 +123,7 @@ local SENT = {["lsv2-sent"] = true, ["record-sent"] = true}
 local RECEIVED = {["lsv2-received"] = true, ["record-received"] = true}
 local EXCHANGE = {["lsv2-sent"] = true, ["record-sent"] = true,
                   ["lsv2-received"] = true, ["record-received"] = true}
+local function exchanges() return heard(EXCHANGE, "the line showed", "the line showed nothing") end
 
 function wait_message(pattern, seconds)
   return (wait_for(function() return find_event(MESSAGE, pattern) end, seconds,
@@ -130,25 +132,25 @@ end
 
 function wait_sent(pattern, seconds)
   return wait_for(function() return find_event(SENT, pattern) end, seconds,
-                  format("a sent text matching %q", pattern), function() return heard(EXCHANGE) end)
+                  format("a sent text matching %q", pattern), exchanges)
 end
 
 function wait_received(pattern, seconds)
   return wait_for(function() return find_event(RECEIVED, pattern) end, seconds,
-                  format("a received text matching %q", pattern),
-                  function() return heard(EXCHANGE) end)
+                  format("a received text matching %q", pattern), exchanges)
 end
 
 function wait_fault(pattern, seconds)
   return (wait_for(function() return find_event(FAULT, pattern) end, seconds,
-                   format("a fault made matching %q", pattern),
-                   function() return heard(FAULT) end))
+                   format("a fault made matching %q", pattern), function()
+    return heard(FAULT, "the faults made were", "no fault was made") .. "; " .. exchanges()
+  end))
 end
 
 function wait_code(code, seconds)
   local text, c, meaning = wait_for(function() return find_event(EXCHANGE, nil, code) end,
                                     seconds, format("an exchange with result code %d", code),
-                                    function() return heard(EXCHANGE) end)
+                                    exchanges)
   return meaning, text
 end
 

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <lua.hpp>
 
+#include "plan/fault_line.h"
 #include "plan/internal.h"
 #include "platform/steady/steady.h"
 #include "record/journal.h"
+#include "serial/link.h"
+#include "station/family.h"
 
 namespace plan {
 
@@ -101,6 +104,13 @@ void Runner::resume() {
 void Runner::heard(const platform::events::Event& event) {
   // What the station waits for is the status row's; a plan waits on what happened.
   if (state_ == State::kDone || event.kind == Kind::kWaiting) return;
+  // The fault line cannot tell a record's check character from its text.
+  if (FaultLine* line = event.kind == Kind::kRecordSent && hooks_.fault_line
+                            ? hooks_.fault_line(event.port)
+                            : nullptr) {
+    const station::Family* family = station::protokoll_family(serial::protokoll);
+    line->record_sent(event.text, family && family->record_check, family ? family->name : "");
+  }
   Heard h;
   h.ms = elapsed();
   h.kind = event.kind;

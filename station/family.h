@@ -40,6 +40,10 @@ struct Family {
   // sends then.
   std::int16_t auto_mode;  // 0 none
   void (*auto_request)();
+
+  // Character families: a record the station sends ends in a check
+  // character, the XOR of its text.
+  bool record_check;
 };
 
 using FamilyList = std::span<const Family* const>;

@@ -20,6 +20,7 @@ const station::Family family = {
     .charout = serial::LSV2_Charout,
     .auto_mode = 0,
     .auto_request = nullptr,
+    .record_check = false,
 };
 
 }  // namespace tolv

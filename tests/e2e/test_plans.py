@@ -64,6 +64,64 @@ end)
         self.assertGreater(log.index("outside any exchange: XY"), query, log)
         self.assertTrue(any(l.startswith("-> 0107") for l in log), log)
 
+    def write_plan(self, name, text):
+        plan = os.path.join(self.dir, name)
+        with open(plan, "w", encoding="utf-8") as f:
+            f.write(text)
+        return plan
+
+    def test_bad_check_and_late_on_kav_records_do_what_they_say(self):
+        plan = self.write_plan("kav.lua", """
+step("a table record with its check changed is answered F", function()
+  menu("KAV + Prüfsumme", "lösche & öffne Ti")
+  fault("bad-check")
+  press("Enter")
+  wait_fault("^check character", 5)
+  wait_received("^F$", 5)
+end)
+step("late holds back the next transmission only", function()
+  menu("KAV + Prüfsumme", "BON-Anfragen")
+  fault("late", {ms = 800})
+  press("Enter")
+  wait_received("^@01203", 5)
+  sleep(2)
+  press("Enter")
+  wait_received(".", 5)
+end)
+""")
+        journal = os.path.join(self.dir, "journal.txt")
+        capture = os.path.join(self.dir, "capture.txt")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:kav"], "--journal", journal,
+                                         "--capture", capture)
+        self.assertEqual(status, 0, out + err)
+        with open(journal, encoding="utf-8") as f:
+            polls = [int(l.split()[0]) for l in f if 'record-sent      "E"' in l]
+        with open(capture, encoding="utf-8") as f:
+            sent = [(int(l.split()[0]), l.split("|")[1]) for l in f if " COM2 TX " in l]
+        check = 0
+        for c in b"@000001":
+            check ^= c
+        self.assertEqual(sent[0][1], "@000001" + chr(check ^ 1))
+        sent_e = [ms for ms, text in sent if text == "E"]
+        self.assertEqual(len(polls), 2, polls)
+        self.assertEqual(len(sent_e), 2, sent)
+        self.assertGreaterEqual(sent_e[0] - polls[0], 780)
+        self.assertLess(sent_e[1] - polls[1], 300, "the second poll was held back too")
+
+    def test_bad_check_is_refused_where_records_have_no_check_character(self):
+        plan = self.write_plan("mirax.lua", """
+step("polled", function()
+  menu("MIRAX neues Protokoll", "BON-Anfragen")
+  press("Enter")
+  wait_sent("^E$", 5)
+end)
+fault("bad-check")
+""")
+        status, out, err = self.run_plan(plan, ["--com2", "sim:mirax"])
+        self.assertEqual(status, 2, out + err)
+        self.assertIn("mirax.lua:7: fault: bad-check: a MIRAX record has no check character", err)
+        self.assertIsNotNone(self.suite().find("testcase/error"))
+
     def test_a_plan_against_another_device_fails_with_its_failed_steps(self):
         plan = os.path.join(PLANS, "garno_node.lua")
         status, out, err = self.run_plan(plan, ["--com2", "sim:kav"])

@@ -221,6 +221,61 @@ TEST_F(FaultLineTest, ALateAnswerIsHeldUntilItsTimeAndServiceWakesForIt) {
   EXPECT_EQ(show(wire->out), show(kAck0 + kAck1));
 }
 
+TEST_F(FaultLineTest, LateHoldsBackTheNextTransmissionsAsManyAsItsCount) {
+  // The device sends a record and the station answers R; two seconds later
+  // and again two after, the station polls with E while the device is
+  // silent. Each of these is a transmission of its own.
+  for (int count : {1, 2}) {
+    SCOPED_TRACE(count);
+    auto w = std::make_unique<Wire>();
+    wire = w.get();
+    now = 0;
+    line = std::make_unique<plan::FaultLine>(std::move(w), 2, [this] { return now; });
+    faults.made.clear();
+    line->arm({FaultKind::kLate, count, 800});
+    std::vector<std::pair<int, std::string>> seen;
+    for (int ms = 0; ms <= 6000; ms += 10) {
+      now = std::int64_t(ms) * 1'000'000;
+      const std::size_t before = wire->out.size();
+      if (ms == 0) play({{"0112\x02", "R"}});
+      if (ms == 2000 || ms == 4000) line->transmit('E');
+      line->service();
+      if (wire->out.size() != before) seen.emplace_back(ms, wire->out.substr(before));
+    }
+    const std::vector<std::pair<int, std::string>> expected =
+        count == 1 ? std::vector<std::pair<int, std::string>>{{800, "R"}, {2000, "E"}, {4000, "E"}}
+                   : std::vector<std::pair<int, std::string>>{{800, "R"}, {2800, "E"}, {4000, "E"}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(faults.made, std::vector<std::string>(std::size_t(count), "answer held back 800 ms"));
+  }
+}
+
+TEST_F(FaultLineTest, BadCheckChangesTheCheckCharacterOfARecordThatHasOne) {
+  const std::string text = "0100070012";
+  char check = 0;
+  for (char c : text) check ^= c;
+  line->arm({FaultKind::kBadCheck});
+  // A record whose bytes do not follow, and one without a check: untouched.
+  line->record_sent("E", true, "KAV");
+  for (char c : std::string("R") + 'E') line->transmit(static_cast<std::uint8_t>(c));
+  EXPECT_TRUE(faults.made.empty());
+  line->record_sent(text, true, "KAV");
+  for (char c : text + check) line->transmit(static_cast<std::uint8_t>(c));
+  line->flush();
+  EXPECT_EQ(show(wire->out), show("RE" + text + static_cast<char>(check ^ 0x01)));
+  ASSERT_EQ(faults.made.size(), 1u);
+  EXPECT_EQ(faults.made[0].rfind("check character ", 0), 0u) << faults.made[0];
+  EXPECT_FALSE(line->armed());
+
+  // Where records have none, the fault is not kept waiting for one.
+  faults.made.clear();
+  line->arm({FaultKind::kBadCheck});
+  line->record_sent("@000001", false, "MIRAX");
+  EXPECT_EQ(faults.made,
+            std::vector<std::string>{"bad-check not made: a MIRAX record has no check character"});
+  EXPECT_FALSE(line->armed());
+}
+
 TEST_F(FaultLineTest, TimesTheBidTheAcknowledgementAndTheAnswer) {
   line->transmit(0x05);
   now = 3'000'000;

@@ -51,7 +51,8 @@ constexpr Family kBlocks{.name = "A",
                          .decode_chars = nullptr,
                          .charout = serial::LSV2_Charout,
                          .auto_mode = 1,
-                         .auto_request = decode};
+                         .auto_request = decode,
+                         .record_check = false};
 constexpr Family kChars{.name = "B",
                         .reset = nullptr,
                         .protokoll = 2,
@@ -61,7 +62,8 @@ constexpr Family kChars{.name = "B",
                         .decode_chars = decode,
                         .charout = show,
                         .auto_mode = 2,
-                        .auto_request = decode};
+                        .auto_request = decode,
+                        .record_check = false};
 
 template <class Change>
 Family changed(Family f, const char* name, Change&& change) {
