@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pruefplatz: %s\n", paths::escaped_lines(error).c_str());
     return 2;
   }
+  if (planned) plan.time_limit(options.plan_timeout);
 
   // One log for all simulated devices, begun afresh.
   std::unique_ptr<lines::SimLog> sim_log;

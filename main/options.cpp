@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -44,18 +45,19 @@ std::string place_of(const std::string& path) {
 // Every option with a value (--capture FILE or --capture=FILE), its place
 // in Options and what it needs. One path serves one purpose: each that
 // names a file is checked against the others and against the ports.
-// The formats' words and the rate as given, parsed once all options are
-// read.
+// The formats' words, the rate and the plan's time as given, parsed once
+// all options are read.
 struct Formats {
   std::string journal = "text";
   std::string capture = "text";
   std::string baud = "9600";
+  std::string plan_timeout;
 };
 
 struct ValueOption {
   enum Use { Writes, Reads, NoFile };
   std::string_view name;
-  std::string Options::*value;  // null: a format or the rate, parsed at the end
+  std::string Options::*value;  // null: a word or number, parsed at the end
   const char* needs = "a FILE";
   Use use = Writes;
   std::string Formats::*format = nullptr;
@@ -71,7 +73,11 @@ const ValueOption kValueOptions[] = {
     {"--report", &Options::report},
     {"--decode", &Options::decode, "a CAPTURE", ValueOption::Reads},
     {"--family", &Options::family, "MIRAX or KAV", ValueOption::NoFile},
+    {"--plan-timeout", nullptr, "SECONDS", ValueOption::NoFile, &Formats::plan_timeout},
 };
+
+// The longest a plan's run may be given: more is no limit at all.
+constexpr double kLongestPlanTimeout = 1e9;
 
 const ValueOption* value_option(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
@@ -302,6 +308,19 @@ bool parse_options(int argc, const char* const* argv, Options& options, std::str
     error = "option '--report' needs a plan (--plan FILE)";
     return false;
   }
+  if (const std::string& timeout = formats.plan_timeout; !timeout.empty()) {
+    char* end = nullptr;
+    options.plan_timeout = std::strtod(timeout.c_str(), &end);
+    if (end == timeout.c_str() || *end != '\0' || !(options.plan_timeout > 0) ||
+        options.plan_timeout > kLongestPlanTimeout) {
+      error = "option '--plan-timeout': " + echoed(timeout) + " is not a number of seconds above 0";
+      return false;
+    }
+    if (options.plan.empty()) {
+      error = "option '--plan-timeout' needs a plan (--plan FILE)";
+      return false;
+    }
+  }
   for (int a = 1; a <= 4; ++a) {
     for (int b = a + 1; b <= 4; ++b) {
       if (same_place(a, options.com[static_cast<std::size_t>(a - 1)], b,
@@ -318,7 +337,7 @@ std::string usage_text() {
          "                  [--sim-log FILE] [--capture FILE] [--journal FILE]\n"
          "                  [--capture-format text|pcapng]\n"
          "                  [--journal-format text|jsonl] [--baud RATE] [--headless]\n"
-         "                  [--plan FILE [--report FILE]]\n"
+         "                  [--plan FILE [--report FILE] [--plan-timeout SECONDS]]\n"
          "       pruefplatz --decode CAPTURE [--family MIRAX|KAV]\n"
          "                  [--journal-format text|jsonl]\n"
          "       pruefplatz --list-ports | --version | --help\n"
@@ -379,6 +398,9 @@ std::string usage_text() {
          "                  a line per step, exit status 0 all passed, 1 a step\n"
          "                  failed or the run was ended, 2 the plan cannot run\n"
          "  --report FILE   the plan's steps as JUnit XML\n"
+         "  --plan-timeout SECONDS\n"
+         "                  end the plan's run as failed after SECONDS (the\n"
+         "                  report is written all the same)\n"
          "  --version       show the version\n"
          "  -h, --help      show this text\n";
 }

@@ -27,6 +27,7 @@ struct Options {
   bool headless = false;      // no terminal: keys only from what drives the station
   std::string plan;           // a test plan to run; empty: none
   std::string report;         // where the plan's JUnit report goes; empty: nowhere
+  double plan_timeout = 0;    // seconds the whole plan may take; 0: no limit
   std::string decode;         // a capture to decode offline; empty: none
   std::string family;         // of its records where it notes none: "MIRAX", "KAV"
   bool help = false;

@@ -54,6 +54,10 @@ std::string plan_line(lua_State* co, const std::string& name) {
 
 // The plan returned (LUA_OK) or raised an error outside any step.
 void Runner::ended(int rc) {
+  if (rc != LUA_OK && !halt_.empty()) {
+    abort(halt_);
+    return;
+  }
   if (rc != LUA_OK) {
     std::string why;
     if (text_field(co_, -1, "abort", why)) {

@@ -4,6 +4,7 @@
 // know it is driven: the plan stands between the machine and its key source
 // and idler.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/events.h"
 
 struct lua_State;
+struct lua_Debug;
 
 namespace plan {
 
@@ -88,6 +90,17 @@ class Runner : public platform::events::Listener {
 
   void heard(const platform::events::Event& event) override;
 
+  // What a run may take: Lua instructions between two of the station's
+  // waits (about 10 s of computing on a current machine), bytes of Lua
+  // memory, and milliseconds for the whole run (-1: no limit). A plan over
+  // the first or the last is ended as failed; one out of memory cannot run.
+  struct Limits {
+    std::int64_t instructions = 4'000'000'000;
+    std::size_t memory = std::size_t(256) << 20;
+    std::int64_t run_ms = -1;
+  };
+  void set_limits(const Limits& limits) { limits_ = limits; }
+
   // For the Lua functions.
   struct Api;
 
@@ -98,6 +111,12 @@ class Runner : public platform::events::Listener {
   class Idle;
   enum class State { kEmpty, kLoaded, kYielded, kDone };
 
+  static void* allocate(void* ud, void* ptr, std::size_t old_size, std::size_t size);
+  // Every so many instructions: a stop asked for, the instruction budget or
+  // the run's time spent end the plan wherever it is.
+  static void count_hook(lua_State* L, lua_Debug* ar);
+  bool out_of_time() const { return limits_.run_ms >= 0 && elapsed() >= limits_.run_ms; }
+  std::string time_ran_out() const;  // why the run ends then
   void resume();
   void ended(int rc);  // the plan returned or raised
   // The names of the steps the plan will run, before it runs.
@@ -111,6 +130,10 @@ class Runner : public platform::events::Listener {
   std::int64_t elapsed() const;
 
   Hooks hooks_;
+  Limits limits_;
+  std::size_t memory_used_ = 0;
+  std::int64_t spent_ = 0;  // instructions since the station last ran
+  std::string halt_;        // why the plan is being ended; empty while it may run
   lua_State* L_ = nullptr;
   lua_State* co_ = nullptr;
   State state_ = State::kEmpty;

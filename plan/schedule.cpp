@@ -2,6 +2,7 @@
 // idle wait, and resumes the plan at the station's waits once what it waits
 // for may have come.
 #include <algorithm>
+#include <cstdio>
 #include <lua.hpp>
 
 #include "plan/fault_line.h"
@@ -44,8 +45,9 @@ void Runner::Idle::pass(std::int64_t timeout_ns, platform::WaitSet& set) {
 std::int64_t Runner::Idle::before(std::int64_t timeout_ns, bool idle) {
   r_.at_wait(idle);
   if (r_.has_keys() || r_.done()) return 0;
-  if (r_.deadline_ >= 0) {
-    const std::int64_t left = std::max<std::int64_t>(0, r_.deadline_ - r_.elapsed()) * 1'000'000;
+  for (const std::int64_t until : {r_.deadline_, r_.limits_.run_ms}) {
+    if (until < 0) continue;
+    const std::int64_t left = std::max<std::int64_t>(0, until - r_.elapsed()) * 1'000'000;
     timeout_ns = steady::sooner(timeout_ns, left);
   }
   return timeout_ns;
@@ -65,6 +67,10 @@ double Runner::seconds() const { return static_cast<double>(elapsed()) / 1000.0;
 
 void Runner::at_wait(bool idle) {
   if (resuming_ || (state_ != State::kLoaded && state_ != State::kYielded)) return;
+  if (out_of_time()) {
+    abort(time_ran_out());
+    return;
+  }
   if (queue_head_ < queue_.size()) return;
   if (state_ == State::kYielded) {
     const bool due =
@@ -72,6 +78,13 @@ void Runner::at_wait(bool idle) {
     if (!due) return;
   }
   resume();
+}
+
+std::string Runner::time_ran_out() const {
+  char b[64];
+  std::snprintf(b, sizeof b, "the run's time of %g s ran out",
+                static_cast<double>(limits_.run_ms) / 1000.0);
+  return b;
 }
 
 bool Runner::next_key(int& code) {
@@ -88,6 +101,7 @@ bool Runner::next_key(int& code) {
 void Runner::resume() {
   if (start_ms_ < 0) start_ms_ = hooks_.now_ms();
   resuming_ = true;
+  spent_ = 0;
   keys_taken_ = false;
   seen_ = heard_.size();
   int results = 0;

@@ -34,6 +34,12 @@ bool Session::load(const std::string& path, const std::string& report, std::stri
   return true;
 }
 
+void Session::time_limit(double seconds) {
+  Runner::Limits limits;
+  if (seconds > 0) limits.run_ms = static_cast<std::int64_t>(seconds * 1000);
+  runner_->set_limits(limits);
+}
+
 std::unique_ptr<platform::LineBackend> Session::wrap(int com,
                                                      std::unique_ptr<platform::LineBackend> line) {
   if (!line || com < 1 || com > 4) return line;

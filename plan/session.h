@@ -17,6 +17,8 @@ class Session {
  public:
   // Compiles the plan; false with `error` (file and line) if it cannot run.
   bool load(const std::string& path, const std::string& report, std::string& error);
+  // The whole run ends as failed after `seconds` (0: no limit).
+  void time_limit(double seconds);
 
   // Puts a fault-making line around a port's line (outermost, so that a
   // capture inside records what really went on the wire).

@@ -7,7 +7,9 @@ report that cannot be written whole is refused at the start; a plan that
 does not compile sends nothing; on a terminal Esc ends the run as
 aborted."""
 import os
+import signal
 import subprocess
+import time
 import unittest
 
 import harness
@@ -121,6 +123,42 @@ fault("bad-check")
         self.assertEqual(status, 2, out + err)
         self.assertIn("mirax.lua:7: fault: bad-check: a MIRAX record has no check character", err)
         self.assertIsNotNone(self.suite().find("testcase/error"))
+
+    def test_a_signal_ends_a_plan_that_spins_inside_a_function_lua_calls_back(self):
+        spins = {
+            "sort": "table.sort({3, 2, 1}, function(a, b) while true do end end)",
+            "gsub": "string.gsub('abc', '.', function() while true do end end)",
+        }
+        for sig, spin in ((signal.SIGTERM, "sort"), (signal.SIGINT, "gsub"),
+                          (signal.SIGHUP, "sort")):
+            with self.subTest(signal=sig.name, spin=spin):
+                plan = self.write_plan("spin.lua", 'step("spins", function()\n'
+                                       '  print("spinning")\n  ' + spins[spin] + '\nend)\n')
+                p = subprocess.Popen([self.binary, "--headless", "--plan", plan, "--report",
+                                      self.report], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                try:
+                    self.assertEqual(p.stdout.readline(), "spinning\n")
+                    time.sleep(0.2)
+                    p.send_signal(sig)
+                    out, err = p.communicate(timeout=10)
+                finally:
+                    p.kill()
+                    p.wait()
+                self.assertEqual(p.returncode, 1, out + err)
+                self.assertIn("FAIL  spins", out)
+                failure = self.suite().find("testcase/failure")
+                self.assertTrue(failure.text.startswith("the run ended: "), failure.text)
+
+    def test_the_runs_time_limit_ends_it_as_failed_with_its_report(self):
+        plan = self.write_plan("long.lua", 'step("waits", function() sleep(60) end)\n')
+        started = time.monotonic()
+        status, out, err = self.run_plan(plan, ["--com2", "sim:garno"], "--plan-timeout", "1.5")
+        self.assertEqual(status, 1, out + err)
+        self.assertLess(time.monotonic() - started, 20)
+        self.assertIn("aborted: the run's time of 1.5 s ran out", out)
+        failure = self.suite().find("testcase/failure")
+        self.assertEqual(failure.text, "the run ended: the run's time of 1.5 s ran out")
 
     def test_a_plan_against_another_device_fails_with_its_failed_steps(self):
         plan = os.path.join(PLANS, "garno_node.lua")

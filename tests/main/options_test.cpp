@@ -77,6 +77,9 @@ TEST(Options, SimulatedDevicesAndFiles) {
       << error;
   EXPECT_EQ(o.capture, "-");
   EXPECT_EQ(o.capture_format, capture::Format::kPcapng);
+  EXPECT_EQ(o.plan_timeout, 0);
+  ASSERT_TRUE(parse({"--plan", "p.lua", "--plan-timeout", "2.5"}, o, error)) << error;
+  EXPECT_EQ(o.plan_timeout, 2.5);
   EXPECT_NE(usage_text().find("sim:FAMILY"), std::string::npos);
   EXPECT_NE(usage_text().find("--capture FILE"), std::string::npos);
   ASSERT_TRUE(parse({"--decode", "c.txt", "--family=kav", "--journal-format", "jsonl"}, o, error))
@@ -148,6 +151,13 @@ TEST(Options, MistakesAreNamed) {
       {{"--headless", "--capture", "-", "--journal", "-"}, "name the same file"},
       {{"--headless", "--capture=-", "--capture-format=pcapng", "--plan", "p.lua"},
        "'--capture -' in pcapng and a plan's lines cannot share standard output"},
+      {{"--plan", "p.lua", "--plan-timeout"}, "option '--plan-timeout' needs SECONDS"},
+      {{"--plan", "p.lua", "--plan-timeout", "0"}, "'0' is not a number of seconds above 0"},
+      {{"--plan", "p.lua", "--plan-timeout=-5"}, "'-5' is not a number of seconds above 0"},
+      {{"--plan", "p.lua", "--plan-timeout=nan"}, "'nan' is not a number of seconds above 0"},
+      {{"--plan", "p.lua", "--plan-timeout=1e300"}, "'1e300' is not a number of seconds"},
+      {{"--plan", "p.lua", "--plan-timeout=10s"}, "'10s' is not a number of seconds above 0"},
+      {{"--plan-timeout=10"}, "option '--plan-timeout' needs a plan (--plan FILE)"},
       {{"--journal", "-"}, "'--journal -' writes to standard output, which needs --headless"},
       {{"--capture", "-"}, "'--capture -' writes to standard output, which needs --headless"},
       {{"--sim-log=-"}, "'--sim-log -' writes to standard output, which needs --headless"},

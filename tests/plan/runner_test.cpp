@@ -417,15 +417,22 @@ TEST_F(PlanTest, AWaitEndsAtItsTimeLimitOrWhenWhatItWaitsForIsHeard) {
 }
 
 TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
-  // The plan's print stands for the signal, which comes while it computes.
+  // The plan's print stands for the signal, which comes while it computes:
+  // in its own code, or inside a function that C calls back, where it
+  // cannot yield; its own pcalls do not hold the end off.
   const char* const plans[] = {
       "step('busy', function() print('stop') while true do end end)",
       "step('busy', function() print('stop') while true do pcall(function() while true do end end) "
       "end end)",
-      // The signal while a sort's comparison runs, where the plan cannot yield.
       "step('busy', function() local t, said = {1, 2, 3}, false table.sort(t, function(a, b) "
       "if not said then said = true print('stop') end for _ = 1, 5000 do end return a > b end) "
       "while true do end end)",
+      "step('busy', function() table.sort({3, 2, 1}, function() print('stop') while true do end "
+      "end) end)",
+      "step('busy', function() string.gsub('abc', '.', function() print('stop') while true do end "
+      "end) end)",
+      "step('busy', function() table.sort({3, 2, 1}, function() print('stop') while true do "
+      "pcall(function() while true do end end) end end) end)",
   };
   for (const char* text : plans) {
     SCOPED_TRACE(text);
@@ -438,11 +445,93 @@ TEST_F(PlanTest, ASignalEndsAPlanThatNeverWaits) {
     ASSERT_TRUE(r.load_text(text, "t.lua", error)) << error;
     r.wire(nullptr, nullptr);
     r.at_wait(true);  // comes back: the station can end
-    EXPECT_FALSE(r.done());
-    r.abort("the station ended before the plan");
+    if (!r.done()) r.abort("the station ended before the plan");
     ASSERT_EQ(r.steps().size(), 1u);
     EXPECT_EQ(r.steps()[0].verdict, plan::Verdict::kFailed);
+    EXPECT_EQ(r.steps()[0].message.rfind("the run ended: ", 0), 0u) << r.steps()[0].message;
     EXPECT_EQ(r.status(), plan::Status::kFailed);
+  }
+}
+
+TEST_F(PlanTest, APlanThatComputesWithoutWaitingOrRunsOutOfItsTimeIsEndedAsFailed) {
+  struct Case {
+    const char* plan;
+    plan::Runner::Limits limits;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"step('busy', function() while true do pcall(function() while true do end end) end end)",
+       {.instructions = 2'000'000},
+       "the plan ran 2 million instructions without letting the station run"},
+      {"step('busy', function() table.sort({3, 2, 1}, function() while true do end end) end)",
+       {.instructions = 2'000'000},
+       "the plan ran 2 million instructions without letting the station run"},
+      // The clock moves on while it computes.
+      {"step('busy', function() while true do end end)",
+       {.run_ms = 30'000},
+       "the run's time of 30 s ran out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    std::int64_t clock = 0;
+    plan::Runner r({[&clock] { return clock++; }, [](const std::string&) {}, {}});
+    r.set_limits(c.limits);
+    std::string error;
+    ASSERT_TRUE(r.load_text(c.plan, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.aborted(), c.why);
+    ASSERT_EQ(r.steps().size(), 1u);
+    EXPECT_EQ(r.steps()[0].message, std::string("the run ended: ") + c.why);
+    EXPECT_EQ(r.status(), plan::Status::kFailed);
+  }
+}
+
+TEST_F(PlanTest, TheRunsTimeEndsAPlanThatWaitsAndTheIdleWaitEndsWithIt) {
+  struct Recorder : platform::Idler {
+    void idle(std::int64_t t, platform::WaitSet&) override { timeout = t; }
+    std::int64_t timeout = 0;
+  } inner;
+  runner.set_limits({.run_ms = 5'000});
+  load("step('long', function() sleep(60) end)");
+  runner.wire(nullptr, &inner);
+  platform::WaitSet set;
+  runner.idler()->idle(-1, set);
+  EXPECT_EQ(inner.timeout, 5'000'000'000);
+  now = 4'999;
+  runner.at_wait(true);
+  EXPECT_FALSE(runner.done());
+  now = 5'000;
+  runner.at_wait(false);
+  ASSERT_TRUE(runner.done());
+  EXPECT_EQ(runner.aborted(), "the run's time of 5 s ran out");
+  EXPECT_EQ(runner.status(), plan::Status::kFailed);
+}
+
+TEST_F(PlanTest, LuasMemoryIsCappedAndNoFinalizerCanLoopWhereNothingEndsIt) {
+  struct Case {
+    const char* plan;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1000) .. i end", "not enough memory"},
+      {"local s = string.rep('x', 2^30)", "not enough memory"},
+      // Lua runs finalizers without hooks, at the end too.
+      {"setmetatable({}, {__gc = function() while true do end end})",
+       "t.lua:1: setmetatable: a plan's tables have no finalizer (__gc)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    plan::Runner r({[this] { return now; }, [](const std::string&) {}, {}});
+    r.set_limits({.memory = std::size_t(8) << 20});
+    std::string error;
+    ASSERT_TRUE(r.load_text(c.plan, "t.lua", error)) << error;
+    r.wire(nullptr, nullptr);
+    r.at_wait(true);
+    ASSERT_TRUE(r.done());
+    EXPECT_EQ(r.status(), plan::Status::kCannotRun);
+    EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
   }
 }
 
