@@ -266,24 +266,33 @@ function menu(...)
   end
 end
 
--- Puts a value into a number line of the menu shown.
+-- Puts a value into a number line of the menu shown, as its keys would:
+-- the line cleared and the digits typed, no Enter (which on some lines
+-- does something: sends a record, opens the port at a new rate).
 function number(label, value)
   local n = tonumber(tostring(value))
   n = n and math.tointeger(n)
   if n == nil or n < 0 then
     P.error(format("number: the value must be a whole number 0 or more, not %s", tostring(value)))
   end
-  local digits = tostring(n)
   local _, _, lines = P.menu()
-  go_to(line_of(lines, label, "number"))
+  local index = line_of(lines, label, "number")
+  go_to(index)
   press("-")
-  for digit in digits:gmatch("%d") do press(digit) end
-  press("Enter")
-  local _, current, now = P.menu()
-  local line = trimmed(now[current])
+  for digit in tostring(n):gmatch("%d") do press(digit) end
+  -- The line as the screen shows it: the menu writes its own text of the
+  -- line anew only once the line is left.
+  local name = trimmed((trimmed(lines[index]):gsub("%d+$", "")))
+  local line = ""
+  for row in (P.screen("MENUE") .. "\n"):gmatch("(.-)\n") do
+    if trimmed(row):sub(1, #name) == name then
+      line = trimmed(row)
+      break
+    end
+  end
   -- Typed digits beyond the field's width start a new number: a value that
   -- does not fit would leave another one there.
-  if tonumber(line:match("(%d+)$")) ~= (tonumber(digits) or 0) then
+  if tonumber(line:match("(%d+)$")) ~= n then
     P.error(format("number: %s does not fit the line %q, which now reads %q", tostring(value),
                    label, line))
   end

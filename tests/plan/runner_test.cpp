@@ -692,6 +692,32 @@ TEST_F(PlanTest, APlanHearsTheResultOfAnExchangeTheLineEnded) {
   EXPECT_EQ(linebytes::show(linebytes::kEnq), linebytes::show(hl.peer(2).sent_text()));
 }
 
+struct NumberCase {
+  const char* plan;
+  std::int16_t* variable;
+  int value;
+};
+
+class NumberLine : public PlanTest, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberLine, TakesTheValueAsItsKeysWouldAndSendsNothing) {
+  run_station(GetParam().plan);
+  EXPECT_EQ(runner.status(), plan::Status::kPassed) << runner.error();
+  EXPECT_EQ(*GetParam().variable, GetParam().value);
+  EXPECT_TRUE(hl.peer(2).sent().empty()) << "a record went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CreditAndOtherLines, NumberLine,
+    ::testing::Values(
+        NumberCase{
+            R"(menu("MIRAX neues Protokoll") check(number("Credit aufzählen", 5):find(" 5$")))",
+            &station::pluact, 5},
+        NumberCase{R"(menu("KAV + Prüfsumme") check(number("Credit Stk. aufz.", 42):find(" 42$")))",
+                   &station::pluact, 42},
+        NumberCase{R"(menu("KAV + Prüfsumme") check(number("Kellner", 12):find(" 12$")))",
+                   &station::kelact, 12}));
+
 TEST_F(PlanTest, AMenuTextThatIsNotThereNamesTheLinesThatAre) {
   run_station(R"(menu("GARNO 4 TISCH-BONS", "BON-Abfragen"))");
   EXPECT_EQ(runner.status(), plan::Status::kCannotRun);
