@@ -229,6 +229,22 @@ SEEDS = {
     },
 }
 
+SEEDS["plan"] = {
+    "query": b'step("bon", function()\n  menu("GARNO 4 TISCH-BONS", "BON-Anfragen")\n'
+             b'  press("Enter")\n  print(wait_sent(".", 2))\n  print(result().code)\nend)\n',
+    "number": b'menu("GARNO 4 TISCH-BONS")\nprint(number("Kellner", 7))\n'
+              b'menu("MIRAX neues Protokoll")\nnumber("Credit aufz\xc3\xa4hlen", 5)\n',
+    "stop": b'step("a", function() check(false, "no") end, {stop = true})\n'
+            b'step("b", function() end)\n',
+    "names": b'step("\\255\\254 bad <&>\\"\' \\1\\2\\27[31m", function() fail("why \\255 \\1") end)\n',
+    "error-object": b'error(setmetatable({}, {__index = function() error("boom") end}))\n',
+    "spin": b'step("s", function() table.sort({3, 2, 1}, function() while true do end end) end)\n',
+    "times": b'step("t", function() sleep(1e300) end)\nwait_message("x", math.huge)\n',
+    "faults": b'fault("late", {ms = 2^40})\nfault("break", {count = 20000000})\n',
+    "memory": b'local t = {} for i = 1, 1e9 do t[i] = ("x"):rep(1000) .. i end\n',
+    "screen": b'print(screen()) print(screen("MELDUNG")) forget() wait_screen("GARNO", 1)\n',
+}
+
 for target, seeds in SEEDS.items():
     d = os.path.join(HERE, "corpus", target)
     os.makedirs(d, exist_ok=True)
