@@ -150,6 +150,16 @@ fault("bad-check")
                 failure = self.suite().find("testcase/failure")
                 self.assertTrue(failure.text.startswith("the run ended: "), failure.text)
 
+    def test_an_error_object_with_a_hostile_metatable_cannot_abort_the_program(self):
+        for index in ('function() error("boom") end', "function() while true do end end"):
+            with self.subTest(index=index):
+                plan = self.write_plan("hostile.lua", "error(setmetatable({}, {__index = "
+                                       + index + "}))\n")
+                status, out, err = self.run_plan(plan, [])
+                self.assertEqual(status, 2, out + err)
+                self.assertIn("hostile.lua: an error object that is not a text", err)
+                self.assertIsNotNone(self.suite().find("testcase/error"))
+
     def test_the_runs_time_limit_ends_it_as_failed_with_its_report(self):
         plan = self.write_plan("long.lua", 'step("waits", function() sleep(60) end)\n')
         started = time.monotonic()
