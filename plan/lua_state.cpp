@@ -63,7 +63,11 @@ void* Runner::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t si
     return nullptr;
   }
   void* p = std::realloc(ptr, size);
-  if (p) r.memory_used_ = r.memory_used_ - old + size;
+  if (!p) return nullptr;
+  r.memory_used_ = r.memory_used_ - old + size;
+  // What Lua's own functions do in C costs no instructions: a byte made
+  // (a long string repeated, say) counts as one, about what it costs.
+  if (size > old) r.spent_ += static_cast<std::int64_t>(size - old);
   return p;
 }
 
@@ -82,7 +86,7 @@ void Runner::count_hook(lua_State* L, lua_Debug*) {
       }
       r.halt_ = "the station was asked to stop";
     } else if (r.spent_ > r.limits_.instructions) {
-      r.halt_ = "the plan ran " + std::to_string(r.limits_.instructions / 1'000'000) +
+      r.halt_ = "the plan computed for " + std::to_string(r.limits_.instructions / 1'000'000) +
                 " million instructions without letting the station run";
     } else if (r.out_of_time()) {
       r.halt_ = r.time_ran_out();

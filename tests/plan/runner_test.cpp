@@ -462,10 +462,14 @@ TEST_F(PlanTest, APlanThatComputesWithoutWaitingOrRunsOutOfItsTimeIsEndedAsFaile
   const Case cases[] = {
       {"step('busy', function() while true do pcall(function() while true do end end) end end)",
        {.instructions = 2'000'000},
-       "the plan ran 2 million instructions without letting the station run"},
+       "the plan computed for 2 million instructions without letting the station run"},
       {"step('busy', function() table.sort({3, 2, 1}, function() while true do end end) end)",
        {.instructions = 2'000'000},
-       "the plan ran 2 million instructions without letting the station run"},
+       "the plan computed for 2 million instructions without letting the station run"},
+      // Few instructions, each making a long string: the bytes count too.
+      {"step('busy', function() while true do local s = ('x'):rep(100000) end end)",
+       {.instructions = 2'000'000},
+       "the plan computed for 2 million instructions without letting the station run"},
       // The clock moves on while it computes.
       {"step('busy', function() while true do end end)",
        {.run_ms = 30'000},
