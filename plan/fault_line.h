@@ -129,7 +129,7 @@ class FaultLine : public platform::LineWrapper {
   bool dtr_ = false, rts_ = false;
   std::int64_t dtr_low_until_ = -1, rts_low_until_ = -1;
   int told_modem_ = -1;  // DTR | RTS << 1 as the line was last told
-  std::string own_;  // the plan's bytes waiting for the exchange to end
+  std::string own_;      // the plan's bytes waiting for the exchange to end
   int break_ms_ = 250;
   std::int64_t break_free_ = -1;  // the next break may begin then
 

@@ -61,7 +61,8 @@ TEST(CaptureNotes, TheFamilyOfRecordsWhenItChanges) {
                            .decode_chars = [] {},
                            .charout = [](std::int16_t) {},
                            .auto_mode = 0,
-                           .auto_request = nullptr};
+                           .auto_request = nullptr,
+                           .record_check = false};
   };
   static const station::Family mirax = family("MIRAX", 3, console::kEvCharsFirst);
   static const station::Family kav = family("KAV", 4, console::kEvCharsFirst + 1);

@@ -304,7 +304,8 @@ TEST(Journal, AddsWhatTheStationKnows) {
                                    .decode_chars = [] {},
                                    .charout = [](std::int16_t) {},
                                    .auto_mode = 0,
-                                   .auto_request = nullptr};
+                                   .auto_request = nullptr,
+                                   .record_check = true};
   static const station::Family* const list[] = {&kav};
   ASSERT_EQ(station::set_families(list), "");
   std::vector<std::string> lines;
