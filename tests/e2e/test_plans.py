@@ -122,7 +122,8 @@ fault("bad-check")
         status, out, err = self.run_plan(plan, ["--com2", "sim:mirax"])
         self.assertEqual(status, 2, out + err)
         self.assertIn("mirax.lua:7: fault: bad-check: a MIRAX record has no check character", err)
-        self.assertIsNotNone(self.suite().find("testcase/error"))
+        self.assertIn("a MIRAX record has no check character",
+                      self.suite().find("system-err").text)
 
     def test_a_signal_ends_a_plan_that_spins_inside_a_function_lua_calls_back(self):
         spins = {
@@ -158,7 +159,8 @@ fault("bad-check")
                 status, out, err = self.run_plan(plan, [])
                 self.assertEqual(status, 2, out + err)
                 self.assertIn("hostile.lua: an error object that is not a text", err)
-                self.assertIsNotNone(self.suite().find("testcase/error"))
+                self.assertIn("an error object that is not a text",
+                              self.suite().find("system-err").text)
 
     def test_the_runs_time_limit_ends_it_as_failed_with_its_report(self):
         plan = self.write_plan("long.lua", 'step("waits", function() sleep(60) end)\n')
