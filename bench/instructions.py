@@ -23,8 +23,11 @@ then at 9600, the rate the station starts with; those lines begin with
 Frames are counted as drawn under callgrind: the station spaces frames by
 how long the last one took to draw (up to a quarter of a second), in wall
 time, which callgrind stretches some 50 times, so it draws fewer frames here
-than it does at full speed. Per present a monitor window that scrolled costs
-some 250 000 instructions, most of them in ncurses.
+than it does at full speed. On a UTF-8 terminal with 16 colours (tmux here)
+a frame costs some 150 instructions per cell that changed, so a scrolled
+message window some 250 000; each byte received some 470 on its way through
+the UART, the controller and the receive routine, and the monitor some 130
+more per character it shows.
 
 usage: bench/instructions.py PATH-TO-pruefplatz [--only=0019,1000-char,raw]
                                               [--rates=115200,9600]

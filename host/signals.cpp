@@ -91,6 +91,8 @@ void install_signal_handlers() {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) set_termination_handler(sig);
   // Installed before curses starts, so curses keeps its hands off it.
   set_handler(SIGWINCH, on_window_change, SA_RESTART);
+  // Back from a stop, curses redraws only what it holds: the screen is drawn anew.
+  set_handler(SIGCONT, on_window_change, SA_RESTART);
   for (int sig : kCrash) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
   // A vanished peer shows up as a write error, not as a dead process.
   set_handler(SIGPIPE, SIG_IGN, 0);

@@ -132,12 +132,30 @@ const char* use_utf8_locale() {
   return std::setlocale(LC_CTYPE, nullptr);
 }
 
+// Where the terminal is one of today's (UTF-8, 16 colours, cursor
+// addressing), the cells go out as escape sequences of the surface's own:
+// curses works a cursor move or colour change out anew on every use, some
+// thousands of instructions each, and a scrolled window has many. Curses
+// keeps the rest (the status row, notices, keys, the cursor); it believes
+// the rows of video memory blank, so it is only ever left to draw below them
+// or over a screen it clears first, and it is told where the cursor is.
 class Terminal::CursesSurface : public Surface {
  public:
-  explicit CursesSurface(bool sixteen) : sixteen_(sixteen), colours_(has_colors()) {}
+  explicit CursesSurface(bool sixteen)
+      : sixteen_(sixteen),
+        colours_(has_colors()),
+        direct_(sixteen && codeset_is_utf8() && capability("cup") && capability("sgr0") &&
+                capability("setaf") && capability("setab")) {
+    if (direct_) leaveok(stdscr, TRUE);  // curses need not move through the rows it believes blank
+  }
+  bool direct() const { return direct_; }
   // Cells side by side in a row go to curses as one run.
   void put(int row, int col, char32_t glyph, const CellStyle& style) override {
     if (row >= LINES || col >= COLS) return;
+    if (direct_) {
+      put_direct(row, col, glyph, style);
+      return;
+    }
     if (run_len_ > 0 && (row != run_row_ || col != run_col_ + run_len_)) end_run();
     if (run_len_ == 0) {
       run_row_ = row;
@@ -159,14 +177,103 @@ class Terminal::CursesSurface : public Surface {
     }
   }
   void flush() override {
-    end_run();
-    move(row_ < LINES ? row_ : LINES - 1, col_ < COLS ? col_ : COLS - 1);
+    const int row = row_ < LINES ? row_ : LINES - 1;
+    const int col = col_ < COLS ? col_ : COLS - 1;
+    if (!direct_) {
+      end_run();
+      move(row, col);
+      wnoutrefresh(stdscr);
+      doupdate();
+      return;
+    }
+    // What curses has to draw (a clear, the status row) goes first, so
+    // that the cells land on top of it.
     wnoutrefresh(stdscr);
     doupdate();
+    if (!out_.empty()) {
+      out_ += capability("sgr0");  // the plain attributes curses left
+      write_out(out_);
+      out_.clear();
+      styled_ = false;
+    }
+    mvcur(-1, -1, row, col);  // from anywhere: curses knows the cursor again
+    at_row_ = row;
+    at_col_ = col;
   }
-  void forget_cursor() { visibility_ = -1; }
+  // The screen was cleared or is about to be.
+  void forget_cursor() {
+    visibility_ = -1;
+    at_row_ = -1;
+    shown_.fill({});
+  }
 
  private:
+  void put_direct(int row, int col, char32_t glyph, const CellStyle& style) {
+    if (row != at_row_ || col != at_col_) {
+      // A few cells that are already there are cheaper written again than
+      // jumped over, and keep a text with spaces in one piece on the wire.
+      if (row == at_row_ && col > at_col_ && col - at_col_ <= kBridge && known(row, at_col_, col)) {
+        for (int c = at_col_; c < col; ++c) {
+          const Shown& shown = shown_[static_cast<std::size_t>(row * platform::kColumns + c)];
+          put_direct(row, c, shown.glyph, shown.style);
+        }
+      } else {
+        out_ += address(row, col);
+      }
+    }
+    shown_[static_cast<std::size_t>(row * platform::kColumns + col)] = {glyph, style, true};
+    if (!styled_ || !(style == style_)) {
+      out_ += sgr(style);
+      style_ = style;
+      styled_ = true;
+    }
+    append_utf8(glyph);
+    at_row_ = row;
+    at_col_ = col + 1;
+    // After the last column the terminal waits to wrap: no place to trust.
+    if (at_col_ >= COLS) at_row_ = -1;
+  }
+  bool known(int row, int from, int to) const {
+    for (int c = from; c < to; ++c) {
+      if (!shown_[static_cast<std::size_t>(row * platform::kColumns + c)].known) return false;
+    }
+    return true;
+  }
+  const std::string& address(int row, int col) {
+    std::string& s = addresses_[static_cast<std::size_t>(row * platform::kColumns + col)];
+    if (s.empty()) s = tiparm(capability("cup"), row, col);
+    return s;
+  }
+  const std::string& sgr(const CellStyle& style) {
+    const auto key =
+        static_cast<std::size_t>(style.fg | style.bg << 4 | style.bold << 7 | style.blink << 8);
+    std::string& s = styles_[key];
+    if (s.empty()) {
+      s = capability("sgr0");
+      if (style.bold && capability("bold")) s += capability("bold");
+      if (style.blink && capability("blink")) s += capability("blink");
+      s += tiparm(capability("setaf"), style.fg);
+      s += tiparm(capability("setab"), style.bg);
+    }
+    return s;
+  }
+  void append_utf8(char32_t c) {
+    if (c < 0x80) {
+      out_ += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out_ += static_cast<char>(0xC0 | (c >> 6));
+      out_ += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out_ += static_cast<char>(0xE0 | (c >> 12));
+      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out_ += static_cast<char>(0xF0 | (c >> 18));
+      out_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out_ += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   void use_style(const CellStyle& style) {
     style_ = style;
     styled_ = true;
@@ -206,6 +313,18 @@ class Terminal::CursesSurface : public Surface {
 
   bool sixteen_;
   bool colours_;
+  bool direct_;
+  std::string out_;
+  int at_row_ = -1, at_col_ = 0;  // where the terminal's cursor is, row -1 if not known
+  struct Shown {
+    char32_t glyph = 0;
+    CellStyle style{};
+    bool known = false;
+  };
+  static constexpr int kBridge = 4;
+  std::array<Shown, platform::kMaxRows * platform::kColumns> shown_{};
+  std::array<std::string, 512> styles_;
+  std::array<std::string, platform::kMaxRows * platform::kColumns> addresses_;
   int row_ = 0, col_ = 0;
   int visibility_ = -1;
   CellStyle style_{};
@@ -373,6 +492,7 @@ void Terminal::present(const platform::Video& video) {
     if (!too_small_) {
       too_small_ = true;
       erase();
+      if (surface_->direct()) clearok(curscr, TRUE);  // curses does not know the cells
       curs_set(0);
       surface_->forget_cursor();
       wchar_t notice[160];

@@ -388,7 +388,7 @@ class Job:
     """The station as the foreground job of a terminal of the test's own: its
     output collected, its shell's reports read line by line."""
 
-    def __init__(self, ctx, args):
+    def __init__(self, ctx, args, term="xterm"):
         self.master, slave = os.openpty()  # cooked, as a new terminal is
         ctx.stack.callback(_close_quietly, self.master)
         self.terminal = os.ttyname(slave)
@@ -399,7 +399,7 @@ class Job:
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        env = dict(os.environ, TERM="xterm")
+        env = dict(os.environ, TERM=term)
         self.shell = subprocess.Popen(
             [sys.executable, "-c", JOB_SHELL, self.terminal, BINARY, *args],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
@@ -457,9 +457,15 @@ def flow_control(attrs):
 
 class JobControl(unittest.TestCase):
     def test_ctrl_z_suspends_and_resumes_with_a_redraw_and_no_flow_control(self):
+        # 8 colours draw through curses, 256 through the terminal's own sequences.
+        for term in ("xterm", "xterm-256color"):
+            with self.subTest(term=term):
+                self._suspend_and_resume(term)
+
+    def _suspend_and_resume(self, term):
         with Context(self) as ctx:
             link = ctx.path("com2")
-            job = Job(ctx, ["--com2", "pty:" + link])
+            job = Job(ctx, ["--com2", "pty:" + link], term)
             harness.wait_until(lambda: os.path.islink(link), what="the COM2 link")
             peer = os.open(link, os.O_RDWR | os.O_NOCTTY)
             ctx.stack.callback(_close_quietly, peer)
