@@ -242,6 +242,11 @@ SEEDS["plan"] = {
     "times": b'step("t", function() sleep(1e300) end)\nwait_message("x", math.huge)\n',
     "faults": b'fault("late", {ms = 2^40})\nfault("break", {count = 20000000})\n',
     "memory": b'local t = {} for i = 1, 1e9 do t[i] = ("x"):rep(1000) .. i end\n',
+    # Long strings made over and over before the first step: few
+    # instructions, much time, unless the bytes count while the steps are
+    # named too.
+    "strings": b'local t = {} for i = 1, 1e9 do t[i] = #("\xff\xffx"):rep(100000) .. i end\n'
+               b'step("a", function() end)\n',
     "screen": b'print(screen()) print(screen("MELDUNG")) forget() wait_screen("GARNO", 1)\n',
 }
 

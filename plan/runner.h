@@ -121,6 +121,9 @@ class Runner : public platform::events::Listener {
   void ended(int rc);  // the plan returned or raised
   // The names of the steps the plan will run, before it runs.
   void declare_steps(const std::string& text, const std::string& chunk);
+  // Ends the pass that names the steps once it has cost its share, the
+  // bytes Lua's own functions make counted as for the run.
+  static void declare_hook(lua_State* L, lua_Debug* ar);
   void end_step(StepResult& s);  // its time and what it heard
   void print(const std::string& line);
   void verdict(const StepResult& s, bool timed);  // a step's lines of output
@@ -132,8 +135,9 @@ class Runner : public platform::events::Listener {
   Hooks hooks_;
   Limits limits_;
   std::size_t memory_used_ = 0;
-  std::int64_t spent_ = 0;  // instructions since the station last ran
-  std::string halt_;        // why the plan is being ended; empty while it may run
+  std::int64_t spent_ = 0;          // instructions since the station last ran
+  std::int64_t declare_until_ = 0;  // what spent_ may reach while the steps are named
+  std::string halt_;                // why the plan is being ended; empty while it may run
   lua_State* L_ = nullptr;
   lua_State* co_ = nullptr;
   State state_ = State::kEmpty;

@@ -11,9 +11,8 @@ namespace {
 
 // Enough for any plan's top level that only defines its steps; a top level
 // that computes longer just names fewer of them in advance.
-constexpr int kDeclareInstructions = 1'000'000;
-
-void too_long(lua_State* L, lua_Debug*) { luaL_error(L, "too long to name the steps"); }
+constexpr std::int64_t kDeclareInstructions = 1'000'000;
+constexpr int kDeclareHookEvery = 1000;  // instructions
 
 int declare(lua_State* L) {
   std::size_t size = 0;
@@ -32,13 +31,23 @@ std::string printed_line(std::int64_t ms, const std::string& text) {
 
 }  // namespace
 
+void Runner::declare_hook(lua_State* L, lua_Debug*) {
+  Runner& r = **static_cast<Runner**>(lua_getextraspace(L));
+  r.spent_ += kDeclareHookEvery;
+  if (r.spent_ > r.declare_until_) luaL_error(L, "too long to name the steps");
+}
+
 // The plan's top level is run once in an environment of its own where
 // step() only names the step and every other function of the plan ends
 // the pass: the names up to the first action outside a step.
 void Runner::declare_steps(const std::string& text, const std::string& chunk) {
   declared_.clear();
   lua_State* t = lua_newthread(L_);
-  lua_sethook(t, too_long, LUA_MASKCOUNT, kDeclareInstructions);
+  // A loop that makes long strings costs few instructions and much time:
+  // what the allocator counts ends the pass too.
+  const std::int64_t spent = spent_;
+  declare_until_ = spent_ + kDeclareInstructions;
+  lua_sethook(t, declare_hook, LUA_MASKCOUNT, kDeclareHookEvery);
   if (lua_getfield(t, LUA_REGISTRYINDEX, "plan declaring") == LUA_TFUNCTION &&
       luaL_loadbufferx(t, text.data(), text.size(), chunk.c_str(), "t") == LUA_OK) {
     lua_insert(t, -2);  // the chunk below the maker of its environment
@@ -50,6 +59,7 @@ void Runner::declare_steps(const std::string& text, const std::string& chunk) {
     }
   }
   lua_pop(L_, 1);
+  spent_ = spent;  // the pass is not the plan's own computing
 }
 
 void Runner::end_step(StepResult& s) {
