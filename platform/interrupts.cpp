@@ -5,8 +5,6 @@
 
 namespace platform::detail {
 
-bool g_in_handler = false;
-
 namespace {
 
 constexpr int kCascadeInput = 2;
@@ -21,7 +19,7 @@ constexpr int kComIrq[4] = {4, 3, 15, 15};
 void InterruptDelivery::reset() {
   master_.reset(kMasterPowerOnMask);
   slave_.reset(kSlavePowerOnMask);
-  g_in_handler = false;
+  in_handler_ = false;
 }
 
 // Gives the controller input of COM port i (0..3) the level `levels` has for it.
@@ -58,7 +56,7 @@ bool InterruptDelivery::update_line(const Uarts& uarts, int index) {
 }
 
 bool InterruptDelivery::deliver_one(Uarts& uarts) {
-  if (!interrupts_enabled() || g_in_handler) return false;
+  if (!interrupts_enabled() || in_handler_) return false;
   if (!requests_latched()) return false;
   const int slave_request = slave_.next_request();
   const int master_request =
@@ -96,7 +94,7 @@ bool InterruptDelivery::deliver_one(Uarts& uarts) {
       set_interrupt_flag(true);  // as IRET restores it
     }
     bool& flag;
-  } scope{g_in_handler};
+  } scope{in_handler_};
   ++deliveries_;
   handler();
   return true;
