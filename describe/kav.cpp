@@ -12,12 +12,6 @@ std::string station_record(std::string_view r) {
         return format("credit count-up: quantity %u, PLU %u", digits(r, 1, 4), digits(r, 5, 4));
       }
       return format("credit count-up: PLU %u", digits(r, 1, 4));
-    case 'S':
-      return format("credit cancel: PLU %u", digits(r, 1, 4));
-    case 'Q':
-    case 'q':
-      return format("automatic credit %s: waiter %u, PLU %u", r[0] == 'Q' ? "count-up" : "cancel",
-                    digits(r, 1, 3), digits(r, 4, 3));
     default:
       if (r[0] < '0' || r[0] > '9') return "not a KAV record";
       return format("data record: waiter %u, PLU %u, table %u", digits(r, 0, 2), digits(r, 2, 4),
@@ -42,12 +36,6 @@ std::string device_record(std::string_view r) {
                     digits(r, 1, 3));
     case 'W':
       return format("%s waiter %u", digits(r, 4, 1) ? "release" : "block", digits(r, 1, 3));
-    case 'S':
-      return format("credit cancel: PLU %u", digits(r, 1, 4));
-    case 'Q':
-    case 'q':
-      return format("automatic credit %s: waiter %u, PLU %u", r[0] == 'Q' ? "count-up" : "cancel",
-                    digits(r, 1, 3), digits(r, 4, 3));
     default:
       return "not a KAV record";
   }
@@ -65,6 +53,13 @@ std::string kav_meaning(std::string_view r, From from) {
     case 'F':
     case 'f':
       return "check wrong";
+    // Credits read the same whichever side sends them.
+    case 'S':
+      return format("credit cancel: PLU %u", digits(r, 1, 4));
+    case 'Q':
+    case 'q':
+      return format("automatic credit %s: waiter %u, PLU %u", r[0] == 'Q' ? "count-up" : "cancel",
+                    digits(r, 1, 3), digits(r, 4, 3));
     default:
       return from == From::kStation ? station_record(r) : device_record(r);
   }
