@@ -144,6 +144,32 @@ void win_change(std::int16_t nr) {
   platform::textattr(colours(w));
 }
 
+bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
+  if (!valid(nr) || !valid(awind) || nr == awind) return false;
+  const platform::View now = platform::view();
+  WINCOL& a = wind[awind];
+  // Back from nr, win_change would set the active window's kept view.
+  if (now.left != a.l || now.top != a.t || now.right != a.r || now.bottom != a.b) return false;
+  Kept& k = g_kept[nr];
+  WINCOL& w = wind[nr];
+  const auto attr =
+      static_cast<std::uint8_t>(colour < 0 ? k.attr : (k.attr & 0x70) | (colour & 0x8F));
+  platform::View there{w.l, w.t, w.r, w.b, k.x, k.y, k.rows};
+  if (!platform::put_in(there, attr, c)) return false;
+  k.x = there.x;
+  w.x = static_cast<std::int16_t>(there.x - w.l + 1);
+  // What the way there and back leaves in the active window (leave() and
+  // set_view()): its place noted, its own colours.
+  a.x = static_cast<std::int16_t>(now.x - now.left + 1);
+  a.y = static_cast<std::int16_t>(now.y - now.top + 1);
+  Kept& back = g_kept[awind];
+  back.x = now.x;
+  back.y = now.y;
+  back.rows = now.rows;
+  platform::textattr(back.attr);
+  return true;
+}
+
 void crsr(std::int16_t i) {
   switch (i) {
     case 0:

@@ -37,6 +37,12 @@ void win_clear(std::int16_t nr);
 // Makes window nr active where its output last stopped; the cursor of the
 // window left is kept.
 void win_change(std::int16_t nr);
+// What win_change(nr), textcolor(colour) (-1: the window's own colours),
+// putch(c) and win_change back to the active window leave, for a printable
+// c that does not wrap, without the switches; false, and nothing done,
+// where that shortcut does not hold (nr is the active window, the active
+// one was left outside its rectangle, c would wrap): the caller switches.
+bool win_put(std::int16_t nr, std::uint8_t c, int colour);
 // Cursor shape: 0 hidden, 1 solid block, 2 normal underline.
 void crsr(std::int16_t i);
 

@@ -24,6 +24,7 @@ class CaptureLine : public platform::LineWrapper {
               Clock now = steady::now_ms, std::string wiring = {});
 
   bool receive(std::uint8_t& byte) override;
+  bool peek(std::uint8_t& byte) const override { return inner().peek(byte); }
   void transmit(std::uint8_t byte) override;
   void configure(const platform::LineFormat& format) override;
   int service() override;

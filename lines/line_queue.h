@@ -21,6 +21,11 @@ class LineQueue {
     byte = bytes_[pos_++];
     return true;
   }
+  bool peek(std::uint8_t& byte) const {
+    if (pos_ == len_) return false;
+    byte = bytes_[pos_];
+    return true;
+  }
   std::size_t size() const { return len_ - pos_; }
   void clear() { pos_ = len_ = 0; }
 

@@ -52,6 +52,11 @@ class NetLine : public platform::LineBackend {
     byte = in_[pos_++];
     return true;
   }
+  bool peek(std::uint8_t& byte) const override {
+    if (pos_ == len_) return false;
+    byte = in_[pos_];
+    return true;
+  }
   // Collected until flush(); what the server cannot take yet waits, up to a
   // few KB, and is sent when it can. Lost while there is no connection. A
   // server that leaves the answers to its own negotiation unread, or sends

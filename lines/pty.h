@@ -35,6 +35,7 @@ class PtyLine : public platform::LineBackend {
   void top_up() override { queue_.top_up(master_); }
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
+  bool peek(std::uint8_t& byte) const override { return queue_.peek(byte); }
   // Collected until flush(), then written in one piece. Nobody reading:
   // once the kernel's buffer is full the rest is lost.
   void transmit(std::uint8_t byte) override;

@@ -38,6 +38,7 @@ class TtyLine : public platform::LineBackend {
   void top_up() override;
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
+  bool peek(std::uint8_t& byte) const override { return queue_.peek(byte); }
   void transmit(std::uint8_t byte) override;
   void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;

@@ -54,6 +54,9 @@ class LineBackend {
   virtual std::size_t queued() const = 0;
   // Next byte from the queue; no system call.
   virtual bool receive(std::uint8_t& byte) = 0;
+  // The byte receive() would give next, left in the queue; false when the
+  // queue is empty or the line cannot tell (set_byte_taken_alone()).
+  virtual bool peek(std::uint8_t& /*byte*/) const { return false; }
   // Send one byte. Returns promptly: a byte the host cannot take is lost,
   // as on a line with nothing attached. A backend may collect bytes until
   // flush(), which the machine calls before every wait.

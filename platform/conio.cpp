@@ -45,6 +45,11 @@ Cell& cell(int x, int y) {  // absolute, from 1
   return v().cells[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
 }
 
+// The characters putch acts on rather than shows.
+bool control(unsigned char c) {
+  return c <= '\r' && (c == '\n' || c == '\r' || c == '\b' || c == '\a');
+}
+
 void move_cursor(int abs_x, int abs_y) {
   if (v().cursor_x == abs_x && v().cursor_y == abs_y) return;
   v().cursor_x = abs_x;
@@ -104,13 +109,14 @@ void fill(int left, int top, int right, int bottom, Cell c) {
   if (changed) ++video.generation;
 }
 
-// Output goes to the watched window, and somebody listens. (The windows
-// differ most often in their top row.)
-bool watching() {
-  return g_watch.on && g_con.top == g_watch.top && g_con.left == g_watch.left &&
-         g_con.right == g_watch.right && g_con.bottom == g_watch.bottom &&
-         events::anyone_listening();
+// Output to the rectangle goes to the watched window, and somebody listens.
+// (The windows differ most often in their top row.)
+bool watching(int left, int top, int right, int bottom) {
+  return g_watch.on && top == g_watch.top && left == g_watch.left && right == g_watch.right &&
+         bottom == g_watch.bottom && events::anyone_listening();
 }
+
+bool watching() { return watching(g_con.left, g_con.top, g_con.right, g_con.bottom); }
 
 // The pending line is told as the screen now shows it.
 void end_line() {
@@ -133,12 +139,16 @@ void end_line() {
   events::report(e);
 }
 
-// Text goes onto the cursor's line of the watched window in `attr`.
-void note_written(std::uint8_t attr) {
-  if (!watching()) return;
-  if (g_watch.row != v().cursor_y) end_line();
-  g_watch.row = v().cursor_y;
+// Text goes onto line `row` of the watched window in `attr`.
+void note_written_on(int row, std::uint8_t attr) {
+  if (g_watch.row != row) end_line();
+  g_watch.row = row;
   if (attr != g_watch.normal && g_watch.colour < 0) g_watch.colour = attr;
+}
+
+// Text goes onto the cursor's line of the current window in `attr`.
+void note_written(std::uint8_t attr) {
+  if (watching()) note_written_on(v().cursor_y, attr);
 }
 
 // The cursor's line ends here (line feed, return, wrap, clear).
@@ -236,6 +246,21 @@ bool set_view(const View& view, std::uint8_t attr) {
   return true;
 }
 
+bool put_in(View& view, std::uint8_t attr, std::uint8_t c) {
+  Video& video = v();
+  if (view.rows != video.rows || view.x >= view.right || view.x < view.left || view.y < view.top ||
+      view.y > view.bottom || control(c)) {
+    return false;
+  }
+  if (watching(view.left, view.top, view.right, view.bottom)) note_written_on(view.y, attr);
+  cell(view.x, view.y) = Cell{c, attr};
+  // A change, as the cursor's way there and back is: the machine tells a
+  // program that shows what it reads from one that idles by it.
+  ++video.generation;
+  ++view.x;
+  return true;
+}
+
 void textcolor(int colour) {
   g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x70) | (colour & 0x8F));
 }
@@ -316,10 +341,6 @@ void putch(int c) {
 }
 
 namespace {
-
-bool control(unsigned char c) {
-  return c <= '\r' && (c == '\n' || c == '\r' || c == '\b' || c == '\a');
-}
 
 // What putch does for each byte in turn. A run of characters that ends
 // before the last column of the cursor's line goes straight into video

@@ -27,6 +27,13 @@ View view();
 // A view() made current again, and textattr(attr), the cursor moved once;
 // false, and nothing changed, when the text mode's rows are not the view's.
 bool set_view(const View& view, std::uint8_t attr);
+// A printable character (not a control putch acts on) put at the cursor of
+// `view`, which need not be the current one, in `attr`: the cells and the
+// reported lines are those of making the view current, textattr(attr),
+// putch(c) and going back, and view.x moves on. The current view and its
+// cursor stay. False, and nothing done, where the character would wrap (the
+// view's last column) or the text mode's rows are not the view's.
+bool put_in(View& view, std::uint8_t attr, std::uint8_t c);
 void textcolor(int colour);       // keeps bits 0-3 and 7
 void textbackground(int colour);  // keeps bits 0-2
 void textattr(std::uint8_t attr);

@@ -23,9 +23,12 @@ void update_irq_line(int index);  // the same for one UART, after it was accesse
 // delivers interrupts; no system call, nothing inside a handler. Between
 // two characters there is nothing to do, and the many calls cost a test.
 extern bool g_nothing_to_pump;
+extern std::size_t g_most_per_poll;  // set_most_bytes_per_poll()
+extern int g_taken_alone;            // set_byte_taken_alone()
 void pump_pending();
+extern bool g_in_handler;  // interrupts.h
 inline void pump_devices() {
-  if (!g_nothing_to_pump) pump_pending();
+  if (!g_nothing_to_pump && !g_in_handler) pump_pending();
 }
 void check_shutdown();  // throws Shutdown when asked to end (not inside a handler)
 bool in_handler();

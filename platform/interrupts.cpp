@@ -5,6 +5,8 @@
 
 namespace platform::detail {
 
+bool g_in_handler = false;
+
 namespace {
 
 constexpr int kCascadeInput = 2;
@@ -19,7 +21,7 @@ constexpr int kComIrq[4] = {4, 3, 15, 15};
 void InterruptDelivery::reset() {
   master_.reset(kMasterPowerOnMask);
   slave_.reset(kSlavePowerOnMask);
-  in_handler_ = false;
+  g_in_handler = false;
 }
 
 // Gives the controller input of COM port i (0..3) the level `levels` has for it.
@@ -56,7 +58,7 @@ bool InterruptDelivery::update_line(const Uarts& uarts, int index) {
 }
 
 bool InterruptDelivery::deliver_one(Uarts& uarts) {
-  if (!interrupts_enabled() || in_handler_) return false;
+  if (!interrupts_enabled() || g_in_handler) return false;
   if (!requests_latched()) return false;
   const int slave_request = slave_.next_request();
   const int master_request =
@@ -94,7 +96,7 @@ bool InterruptDelivery::deliver_one(Uarts& uarts) {
       set_interrupt_flag(true);  // as IRET restores it
     }
     bool& flag;
-  } scope{in_handler_};
+  } scope{g_in_handler};
   ++deliveries_;
   handler();
   return true;

@@ -11,6 +11,10 @@ namespace platform::detail {
 
 using Uarts = std::array<Uart8250, 4>;  // COM1..COM4
 
+// A handler runs (they never nest): nothing is pumped meanwhile. Outside the
+// class, so that the many calls that pump can test it inline.
+extern bool g_in_handler;
+
 // The UARTs with a line attached, which alone can receive: the loops run
 // at every character, and most stations have one line.
 struct Wired {
@@ -28,7 +32,7 @@ class InterruptDelivery {
 
   Pic8259& master() { return master_; }
   Pic8259& slave() { return slave_; }
-  bool in_handler() const { return in_handler_; }
+  bool in_handler() const { return g_in_handler; }
   bool requests_latched() const { return master_.irr() != 0 || slave_.irr() != 0; }
   std::uint64_t deliveries() const { return deliveries_; }
 
@@ -49,7 +53,6 @@ class InterruptDelivery {
   Pic8259 master_{kMasterPowerOnMask};
   Pic8259 slave_{kSlavePowerOnMask};
   unsigned levels_ = 0;  // UART outputs as last given to the controllers
-  bool in_handler_ = false;
   std::uint64_t deliveries_ = 0;
 
   static constexpr std::uint8_t kMasterPowerOnMask = 0xB8;  // timer, keyboard, cascade open

@@ -27,6 +27,7 @@ class LineWrapper : public LineBackend {
   int service() override { return inner_->service(); }
 
   LineBackend& inner() { return *inner_; }
+  const LineBackend& inner() const { return *inner_; }
 
  private:
   std::unique_ptr<LineBackend> inner_;

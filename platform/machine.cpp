@@ -79,6 +79,8 @@ void reset_machine() {
   detail::reset_keyboard();
   m().waiter.reset();
   forget_wire_time();
+  detail::g_most_per_poll = kMostBytesPerPoll;
+  detail::g_taken_alone = -1;
   g_shutdown = 0;
   detail::update_irq_lines(true);
 }
@@ -140,6 +142,10 @@ bool shutdown_requested() { return g_shutdown != 0; }
 
 std::int64_t wire_time() { return m().wire.wire(); }
 
+void set_most_bytes_per_poll(std::size_t n) { detail::g_most_per_poll = n < 1 ? 1 : n; }
+
+void set_byte_taken_alone(int byte) { detail::g_taken_alone = byte < 0 ? -1 : byte & 0xFF; }
+
 namespace detail {
 
 Uart8250& uart(int index) { return m().uarts[static_cast<std::size_t>(index)]; }
@@ -165,6 +171,8 @@ void update_irq_line(int index) {
 // ends after a few rounds however fast the host delivers. Register writes
 // update the interrupt lines themselves; here only a taken byte does.
 bool g_nothing_to_pump = false;
+std::size_t g_most_per_poll = kMostBytesPerPoll;
+int g_taken_alone = -1;
 
 void pump_pending() {
   if (m().irq.in_handler()) return;
@@ -197,8 +205,61 @@ void key_seen() { m().waiter.key_seen(); }
 
 namespace {
 
+// Every byte due by wire time `until`, one after another at its own wire
+// time, each into its UART, through the controller and the receive routine
+// before the next: what a PC whose main loop is slow sees. At most
+// g_most_per_poll, so that a long sleep does not flood the program's buffer
+// in one go; the byte taken alone ends the run, and starts one, so that the
+// main loop deals with what came before it first. True when a byte came.
+bool take_due(std::int64_t until) {
+  WireClock& wire = m().wire;
+  bool took = false, stop = false;
+  std::size_t n = 0;
+  std::int64_t first = 0;
+  std::uint8_t index = 0;
+  while (!stop && n < g_most_per_poll && wire.first_due(m().uarts, m().wired, first, &index) &&
+         first <= until) {
+    // The line whose byte is due first gives bytes while its next one is
+    // due before any other line's (with one line: until none is due).
+    std::int64_t others = until;
+    for (const std::uint8_t i : m().wired) {
+      const Uart8250& o = m().uarts[i];
+      if (i != index && o.receiver_free() && o.line()->queued() > 0) {
+        others = std::min(others, std::max(o.receive_due(), wire.wire()));
+      }
+    }
+    Uart8250& u = m().uarts[index];
+    LineBackend& line = *u.line();
+    for (; n < g_most_per_poll; ++n) {
+      if (!u.receiver_free() || line.queued() == 0) break;
+      const std::int64_t t = std::max(u.receive_due(), wire.wire());
+      if (t > others) break;
+      if (g_taken_alone >= 0) {
+        std::uint8_t next = 0;
+        stop = !line.peek(next) || next == g_taken_alone;
+        if (stop && n > 0) break;
+      }
+      wire.advance(t);
+      if (!u.take_from_line(t)) {
+        stop = true;  // the line had nothing after all
+        break;
+      }
+      wire.arrived();
+      took = true;
+      update_irq_line(index);
+      while (m().irq.deliver_one(m().uarts)) {
+      }
+      if (stop) break;
+    }
+  }
+  pump_may_have_work();
+  pump_devices();
+  return took;
+}
+
 // Behind the line, as the clock was when last read: the next byte is taken
 // at once, at the first poll that finds nothing, instead of after a second.
+// One byte: a program that polls between the bytes it reads keeps up so.
 bool catch_up_at_once() {
   WireClock& wire = m().wire;
   std::int64_t first = 0;
@@ -232,10 +293,9 @@ void idle_wait() {
     // Catching up, the clock was past the next byte when last read.
     now = due.any ? wire.fine_now_past(due.first) : wire.fine_now();
     if (due.any && due.first <= now) {
-      // Behind the line: the next character is due already.
-      advance_wire(due.first);
+      // Behind the line: the next characters are due already.
       present_throttled();
-      pump_devices();
+      take_due(now);
       return;
     }
   }
@@ -245,18 +305,29 @@ void idle_wait() {
     std::int64_t until = due.last;
     if (due.streaming || !m().waiter.keys_end_waits()) {
       until = std::min(until, due.first + WireClock::kMaxLag);
+    } else if (due.last - due.first > 2 * WireClock::kEarly) {
+      // The bulk of a block is dealt with while its tail comes, so that an
+      // answer to its last byte goes out when that is due.
+      until = due.last - WireClock::kEarly;
     }
     until -= now;
     timeout = steady::sooner(timeout, until);
   }
-  timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever);
+  timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever,
+                                      !due.streaming && m().waiter.keys_end_waits());
   m().waiter.wait(timeout, due.any, wire, m().uarts);
   sense_modem_lines();
   m().waiter.forget_clock_read();
   if (wire.paced()) {
     const std::int64_t after = wire.fine_now();
     if (due.any) wire.top_up(m().uarts, after - now);
-    advance_wire(due.any && after >= due.first ? due.first : after);
+    if (due.any && after >= due.first) {
+      poll_keys();
+      take_due(after);
+      pump_devices();
+      return;
+    }
+    advance_wire(after);
   }
   poll_keys();
   pump_devices();
@@ -279,7 +350,8 @@ void wait_wire(std::int64_t target) {
     // Bytes queued meanwhile keep the line busy here too.
     const Due due = wire.due(m().uarts);
     const std::int64_t timeout =
-        m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever);
+        m().presenter.before_wait(target - now, wire, due.any ? due.last : kNever,
+                                  !due.streaming && m().waiter.keys_end_waits());
     m().waiter.wait(timeout, true, wire, m().uarts);
     sense_modem_lines();
     now = wire.fine_now();

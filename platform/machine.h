@@ -9,8 +9,10 @@
 // for input, or for the wire time at which the next character is due. Wire
 // time moves only while the program waits, so a character that arrives a
 // character time after another is seen after the program has dealt with the
-// first, as on a real line.
+// first, as on a real line; what came while it waited is handed over at the
+// end of the wait, each character at its own wire time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,6 +47,22 @@ int wait_fds(int* fds, int max);
 void pump();
 // Draw video memory if it changed.
 void present();
+
+// Paced, the bytes that are due when the program polls the keyboard or
+// waits are all taken then, each at its own wire time and through its
+// UART, the controller and the receive routine before the next, as
+// interrupts come on a PC whatever its main loop is doing; at most this
+// many at one poll. 1 takes one byte per poll (for tests that compare the
+// two); reset_machine() sets it back.
+inline constexpr std::size_t kMostBytesPerPoll = 1024;
+void set_most_bytes_per_poll(std::size_t n);
+// A received byte the program's interrupt routine does more with than
+// store it (a count the main loop changes too) comes at a poll of its own:
+// the main loop has dealt with the bytes before it, and those after it
+// come at the next poll, as for a main loop that keeps up with the line.
+// Lines that cannot show their next byte (LineBackend::peek) then give one
+// byte per poll. -1 for none, as reset_machine() leaves it.
+void set_byte_taken_alone(int byte);
 
 // Wire time in nanoseconds of the clock's fine time: the moment the byte
 // now arriving came on the line. It moves only while the program waits,

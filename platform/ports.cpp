@@ -26,26 +26,19 @@ struct StatusRead {
 };
 StatusRead g_status;
 
+// The four bases differ only in bits 8 and 4: COM1 has both, COM4 neither.
+constexpr std::uint16_t kComBits = 0x110;
+static_assert((kComBase[0] & ~kComBits) == kComBase[3] &&
+              (kComBase[1] & ~kComBits) == kComBase[3] && (kComBase[2] & ~kComBits) == kComBase[3]);
+
 Target decode(std::uint16_t port) {
   const int offset = port & (kUartPorts - 1);
-  switch (port - offset) {
-    case kComBase[0]:
-      return {&detail::uart(0), nullptr, offset, 0};
-    case kComBase[1]:
-      return {&detail::uart(1), nullptr, offset, 1};
-    case kComBase[2]:
-      return {&detail::uart(2), nullptr, offset, 2};
-    case kComBase[3]:
-      return {&detail::uart(3), nullptr, offset, 3};
-    default:
-      break;
+  if ((port & ~(kComBits | (kUartPorts - 1))) == kComBase[3]) {
+    const int index = ((~port >> 8) & 1) | (((~port >> 4) & 1) << 1);
+    return {&detail::uart(index), nullptr, offset, index};
   }
-  if (port == kMasterPic || port == kMasterPic + 1) {
-    return {nullptr, &detail::master_pic(), port - kMasterPic, 0};
-  }
-  if (port == kSlavePic || port == kSlavePic + 1) {
-    return {nullptr, &detail::slave_pic(), port - kSlavePic, 0};
-  }
+  if ((port & ~1) == kMasterPic) return {nullptr, &detail::master_pic(), port - kMasterPic, 0};
+  if ((port & ~1) == kSlavePic) return {nullptr, &detail::slave_pic(), port - kSlavePic, 0};
   return {};
 }
 

@@ -3,6 +3,7 @@
 // machine catches up with bytes that are due already. It also holds the
 // host's clock readings the other parts share (one fine, one coarse).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,9 @@ class WireClock {
   // only be polled. Otherwise a key ends the wait, and a block read whole
   // is slept through to its end but for the frames it shows.
   static constexpr std::int64_t kMaxLag = 16 * kMs;
+  // Sleeping through a block, the machine wakes this long before its last
+  // byte is due.
+  static constexpr std::int64_t kEarly = kMs;
 
   void set_clock(Clock* clock) { clock_ = clock; }
   Clock& clock();  // the one set, else the host's time
@@ -57,6 +61,10 @@ class WireClock {
   // each wait, since a call takes microseconds.
   std::int64_t coarse_now();
   void coarse_moved() { coarse_valid_ = false; }
+  // The later of the coarse clock and the fine one as last read: the coarse
+  // one stays up to a tick behind, and a wait computed from it alone could
+  // end again and again before its tick.
+  std::int64_t latest_now() { return std::max(coarse_now(), clock_seen_); }
   // The clock's time, coarse where that is cheaper, or the host's where
   // the clock has none.
   std::int64_t steady_now(bool coarse);
@@ -67,7 +75,9 @@ class WireClock {
 
   Due due(const Uarts& uarts);
   // Only when the next queued byte is due at a free receiver: false for none.
-  bool first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first) const;
+  // `index`, if given, is its UART's.
+  bool first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first,
+                 std::uint8_t* index = nullptr) const;
   // After a wait of `slept` for the wire, each line with bytes queued, but
   // less than two waits' worth, reads what came meanwhile, so that a peer
   // that keeps writing is read before the queue runs out.

@@ -38,6 +38,29 @@ void family_charout(std::int16_t c) {
   if (const Charout show = g_charout[protokoll]) show(c);
 }
 
+// The colour LSV2 shows a printable character in, as itself; -1 for the
+// others, which it shows by name or in hex.
+int lsv2_colour(int b) {
+  if (b < 0x20) return -1;
+  return b >= '0' && b <= '9' ? kWhite : kLightGrey;
+}
+
+// The character shown in an exchange's monitor window as LSV2 shows it as
+// itself, or in the message window, without switching to the window and
+// back (console::win_put); false where it has to be shown the long way.
+bool shown_directly(std::int16_t window, int b, bool plain_in_messages) {
+  if (window == kMessageWindow) return plain_in_messages && console::win_put(window, b, -1);
+  if (protokoll < 0 || protokoll > kProtokollLast || g_charout[protokoll] != LSV2_Charout) {
+    return false;
+  }
+  const int colour = lsv2_colour(b);
+  return colour >= 0 && console::win_put(window, static_cast<std::uint8_t>(b), colour);
+}
+
+std::int16_t monitor_window() {
+  return rx != 0 ? kReceiveWindow : tx != 0 ? kSendWindow : kMessageWindow;
+}
+
 const char* g_line_ended = nullptr;
 
 }  // namespace
@@ -67,6 +90,7 @@ std::int16_t readuart() {
   rxcounter[1] = r > kRingLast ? std::int16_t{0} : r;
   platform::enable();
 
+  if (shown_directly(monitor_window(), c, c >= 0x20)) return c;
   const std::int16_t before = console::awind;
   if (rx != 0) {
     console::win_change(kReceiveWindow);
@@ -95,6 +119,9 @@ void writeuart(std::int16_t c, std::int16_t hexflag) {
     platform::outportb(port + reg::kData, static_cast<std::uint8_t>(b));
   }
 
+  if (hexflag == 0 || (rx == 0 && tx == 0)) {
+    if (shown_directly(monitor_window(), b, b >= 0x20 && b <= 0x7E)) return;
+  }
   const std::int16_t before = console::awind;
   if (rx != 0 || tx != 0) {
     console::win_change(rx != 0 ? kReceiveWindow : kSendWindow);
@@ -140,11 +167,8 @@ void LSV2_Charout(std::int16_t c) {
     default:
       break;
   }
-  if (b >= '0' && b <= '9') {
-    platform::textcolor(kWhite);
-    platform::putch(b);
-  } else if (b >= 0x20) {
-    platform::textcolor(kLightGrey);
+  if (const int colour = lsv2_colour(b); colour >= 0) {
+    platform::textcolor(colour);
     platform::putch(b);
   } else {
     hex(b);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/events.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "serial/control.h"
 #include "serial/uart_registers.h"
@@ -65,6 +66,9 @@ void install_sio(platform::InterruptHandler farfunc, std::int16_t rate, std::int
   const std::uint16_t mp = mask_port(com);
   icntrl = platform::inportb(mp);
   rxcounter[0] = rxcounter[1] = 0;
+  // The routine counts the bids, and an exchange sets the count back when
+  // it ends: a bid is never taken together with the bytes before it.
+  if (farfunc == rxsio) platform::set_byte_taken_alone(kEnq);
   const int vec = I_Vect[com - 1];
   ivec = platform::getvect(vec);
   platform::setvect(vec, farfunc);

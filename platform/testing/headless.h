@@ -35,6 +35,7 @@ class TestPeer : public LineBackend {
 
   std::size_t queued() const override { return inbox_.size(); }
   bool receive(std::uint8_t& byte) override;
+  bool peek(std::uint8_t& byte) const override;
   void transmit(std::uint8_t byte) override;
   void configure(const LineFormat& f) override;
   void modem(bool d, bool r) override;

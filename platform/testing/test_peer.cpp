@@ -17,6 +17,12 @@ bool TestPeer::receive(std::uint8_t& byte) {
   return true;
 }
 
+bool TestPeer::peek(std::uint8_t& byte) const {
+  if (inbox_.empty()) return false;
+  byte = inbox_.front();
+  return true;
+}
+
 void TestPeer::transmit(std::uint8_t byte) {
   sent_.push_back(byte);
   if (on_byte) on_byte(byte);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -362,5 +364,100 @@ TEST_F(Screen, AScrolledMessageLineIsToldBeforeItMoves) {
   platform::cputs("\r");
   EXPECT_EQ(heard.events.size(), 1u) << "the line under the cursor is blank";
 }
+
+// A character written straight into a window that is not the active one
+// leaves what the way there and back leaves: the same cells, cursor,
+// window places and colours, and the same message lines reported.
+struct PutCase {
+  const char* what;
+  std::int16_t nr;  // where the characters go
+  int colour;       // textcolor before each, -1 for none
+  std::string text;
+  std::int16_t active;
+  int active_colour;  // textcolor set in the active window first, -1 for none
+};
+void PrintTo(const PutCase& c, std::ostream* os) { *os << c.what; }
+
+std::string counting(int n) {
+  std::string s;
+  for (int i = 0; s.size() < static_cast<std::size_t>(n); ++i) s += std::to_string(i) + " ";
+  return s.substr(0, static_cast<std::size_t>(n));
+}
+
+const PutCase kPutCases[] = {
+    {"receive window, wrapping and scrolling", 0, 15, counting(700), 3, -1},
+    {"message window, watched, in its own colours", 2, -1, counting(300), 3, 4},
+    {"send window while the message window is active", 1, 7, counting(100) + "\xE1\xFF", 2, 4},
+    {"a few characters with the active window's colour changed", 0, 15, "0123", 3, 4},
+};
+
+struct Left {
+  std::vector<std::uint8_t> cells;
+  int cursor_x, cursor_y;
+  std::vector<int> windows;
+  int awind, attr;
+  std::vector<std::string> lines;
+  int written_directly = 0;
+};
+
+Left put_all(const PutCase& c, bool direct) {
+  platform::testing::Headless hl;
+  eventtest::Recorder heard;
+  console::open_screen();
+  console::win_change(c.nr);  // left from its own rectangle: a place to go back to
+  console::win_change(c.active);
+  platform::gotoxy(3, 2);
+  if (c.active_colour >= 0) platform::textcolor(c.active_colour);
+  int written_directly = 0;
+  for (const char ch : c.text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (direct && console::win_put(c.nr, b, c.colour)) {
+      ++written_directly;
+      continue;
+    }
+    console::win_change(c.nr);
+    if (c.colour >= 0) platform::textcolor(c.colour);
+    platform::putch(b);
+    console::win_change(c.active);
+  }
+  Left out;
+  out.attr = platform::gettextattr();
+  out.written_directly = written_directly;
+  console::win_change(2);
+  platform::cputs("\r\n");  // ends the message window's last line
+  console::win_change(c.active);
+  for (const auto& row : platform::video().cells) {
+    for (const platform::Cell& cell : row) {
+      out.cells.push_back(cell.ch);
+      out.cells.push_back(cell.attr);
+    }
+  }
+  out.cursor_x = platform::video().cursor_x;
+  out.cursor_y = platform::video().cursor_y;
+  for (const console::WINCOL& w : console::wind) out.windows.insert(out.windows.end(), {w.x, w.y});
+  out.awind = console::awind;
+  out.lines = heard.texts(platform::events::Kind::kMessage);
+  return out;
+}
+
+class WinPut : public ::testing::TestWithParam<PutCase> {};
+
+TEST_P(WinPut, LeavesWhatTheSwitchesLeave) {
+  const Left longway = put_all(GetParam(), false);
+  const Left direct = put_all(GetParam(), true);
+  EXPECT_GT(direct.written_directly, 0) << "no character took the short way";
+  EXPECT_TRUE(direct.cells == longway.cells) << "the screen differs";
+  EXPECT_EQ(direct.cursor_x, longway.cursor_x);
+  EXPECT_EQ(direct.cursor_y, longway.cursor_y);
+  EXPECT_EQ(direct.windows, longway.windows);
+  EXPECT_EQ(direct.awind, longway.awind);
+  EXPECT_EQ(direct.attr, longway.attr);
+  EXPECT_EQ(direct.lines, longway.lines);
+  if (GetParam().nr == 2) {
+    EXPECT_FALSE(longway.lines.empty()) << "the message lines are heard";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WinPut, ::testing::ValuesIn(kPutCases));
 
 }  // namespace

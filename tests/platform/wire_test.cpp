@@ -297,6 +297,24 @@ TEST_F(Wire, BusyStationPresentsOncePerFrameAndBeforeItSleeps) {
   set_display(nullptr);
 }
 
+// With keys that end a wait the machine sleeps through a block read whole:
+// it is drawn at most every 40 ms then, and still drawn as it comes.
+TEST_F(Wire, ABlockReadWholeIsDrawnEvery40Milliseconds) {
+  Keys keys(97);
+  set_key_source(&keys);
+  FrameLog frames(h);
+  set_display(&frames);
+  open(1, 0x07);
+  show_flood(4000);  // 382 ms on the line
+  ASSERT_GE(frames.at.size(), 2u);
+  for (std::size_t i = 1; i < frames.at.size(); ++i) {
+    EXPECT_GE(frames.at[i] - frames.at[i - 1], 40'000'000) << "frame " << i;
+  }
+  EXPECT_GE(frames.at.size(), 382u / 40 - 1) << "and no fewer";
+  set_display(nullptr);
+  set_key_source(nullptr);
+}
+
 // A frame that costs a millisecond to draw. While the flood lasts the next
 // frame waits up to a quarter of a second; once the line is quiet the last
 // change is on screen a short frame after the last byte.
