@@ -30,7 +30,10 @@ the UART, the controller and the receive routine, and the monitor some 130
 more per character it shows.
 
 usage: bench/instructions.py PATH-TO-pruefplatz [--only=0019,1000-char,raw]
-                                              [--rates=115200,9600]
+                                              [--rates=115200,9600] [--keep=DIR]
+
+--keep=DIR leaves each run's callgrind.out in DIR (for callgrind_annotate;
+a binary built with -g names the lines).
 """
 
 import os
@@ -53,6 +56,7 @@ WARM_UP = 5  # exchanges in both runs, so that first-time costs cancel out
 EXCHANGES = {"0019": {115200: 200, 9600: 100}, "1000-char": {115200: 20, 9600: 8}}
 RAW_SECONDS = 4.0
 SLOW = 120  # seconds: the station under callgrind is some 50 times slower
+KEEP = None  # --keep: where the counts are left
 
 
 def char_rate(baud):
@@ -100,6 +104,9 @@ def counted_run(binary, baud, lsv2, work):
             work(st)
             st.signal(signal.SIGTERM)
             st.wait_exit(timeout=SLOW)
+        if KEEP:
+            # In the order of the runs: a run without the work, then one with it.
+            shutil.copy(out_file, os.path.join(KEEP, "callgrind.%d" % len(os.listdir(KEEP))))
         return total_instructions(out_file)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
@@ -130,12 +137,16 @@ def per_raw_character(binary, baud):
 
 
 def main():
+    global KEEP
     only = set(TEXTS) | {"raw"}
     rates = [115200, START_RATE]
     for a in [a for a in sys.argv[1:] if a.startswith("--")]:
         sys.argv.remove(a)
         if a.startswith("--only="):
             only = set(a[len("--only="):].split(","))
+        elif a.startswith("--keep="):
+            KEEP = a[len("--keep="):]
+            os.makedirs(KEEP, exist_ok=True)
         elif a.startswith("--rates="):
             rates = [int(r) for r in a[len("--rates="):].split(",")]
         else:

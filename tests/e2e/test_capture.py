@@ -40,6 +40,12 @@ def read_all(fd):
         got += chunk
 
 
+def received_text(capture):
+    """The received bytes of a text capture's complete lines, joined."""
+    lines = capture.decode(errors="replace").split("\n")[:-1]
+    return "".join(l.rsplit("|", 2)[1] for l in lines if " RX " in l and l[0] != "#")
+
+
 class Capture(unittest.TestCase):
     def test_a_known_exchange_line_by_line(self):
         with tempfile.TemporaryDirectory() as d:
@@ -116,16 +122,17 @@ class Capture(unittest.TestCase):
 
                     def read_to_end():
                         got[0] += read_all(reader)
-                        return b"TWO|" in got[0]
+                        # A pause the station saw (a loaded machine) may
+                        # end a run anywhere, so the runs are joined.
+                        return received_text(got[0]).endswith("TWO")
                     harness.wait_until(read_to_end, what="the capture's last line")
                     st.keys("j")
                     self.assertEqual(st.wait_exit(), 0)
             finally:
                 os.close(reader)
-        lines = got[0].decode().splitlines()
-        self.assertTrue(lines[0].startswith("# line capture"), lines[0])
-        received = "".join(l.rsplit("|", 2)[1] for l in lines[1:] if " RX " in l)
-        self.assertEqual(received, "x" * 2000 + "END" + "y" * 2000 + "TWO")
+        first = got[0].decode().splitlines()[0]
+        self.assertTrue(first.startswith("# line capture"), first)
+        self.assertEqual(received_text(got[0]), "x" * 2000 + "END" + "y" * 2000 + "TWO")
 
     def test_a_stream_without_pauses_reaches_the_file_while_it_lasts(self):
         with tempfile.TemporaryDirectory() as d:
