@@ -1,5 +1,7 @@
 #include "platform/ports.h"
 
+#include <array>
+
 #include "platform/internal.h"
 
 namespace platform {
@@ -10,12 +12,8 @@ constexpr std::uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr std::uint16_t kMasterPic = 0x20;
 constexpr std::uint16_t kSlavePic = 0xA0;
 
-struct Target {
-  Uart8250* uart = nullptr;
-  Pic8259* pic = nullptr;
-  int offset = 0;
-  int index = 0;  // of the UART
-};
+// What answers at a port: a UART (0..3), a controller, or nothing.
+enum class Device : std::uint8_t { kUart0, kUart1, kUart2, kUart3, kMaster, kSlave, kNone };
 
 // The last accesses when they read a line status register: the same value
 // read again, with nothing in between, is a program polling it.
@@ -26,42 +24,57 @@ struct StatusRead {
 };
 StatusRead g_status;
 
-// The four bases differ only in bits 8 and 4: COM1 has both, COM4 neither.
-constexpr std::uint16_t kComBits = 0x110;
-static_assert((kComBase[0] & ~kComBits) == kComBase[3] &&
-              (kComBase[1] & ~kComBits) == kComBase[3] && (kComBase[2] & ~kComBits) == kComBase[3]);
+// The device of each block of eight ports below 0x400; the controllers
+// answer at the first two of theirs. The receive routine makes two port
+// accesses for every byte, so this is a lookup.
+constexpr std::uint16_t kDecoded = 0x400;
+constexpr auto kBlocks = [] {
+  std::array<Device, kDecoded / kUartPorts> blocks{};
+  blocks.fill(Device::kNone);
+  for (int i = 0; i < 4; ++i) blocks[kComBase[i] / kUartPorts] = static_cast<Device>(i);
+  blocks[kMasterPic / kUartPorts] = Device::kMaster;
+  blocks[kSlavePic / kUartPorts] = Device::kSlave;
+  return blocks;
+}();
 
-Target decode(std::uint16_t port) {
-  const int offset = port & (kUartPorts - 1);
-  if ((port & ~(kComBits | (kUartPorts - 1))) == kComBase[3]) {
-    const int index = ((~port >> 8) & 1) | (((~port >> 4) & 1) << 1);
-    return {&detail::uart(index), nullptr, offset, index};
+inline Device decode(std::uint16_t port) {
+  if (port >= kDecoded) return Device::kNone;
+  const Device d = kBlocks[port / kUartPorts];
+  if ((d == Device::kMaster || d == Device::kSlave) && (port & (kUartPorts - 2)) != 0) {
+    return Device::kNone;
   }
-  if ((port & ~1) == kMasterPic) return {nullptr, &detail::master_pic(), port - kMasterPic, 0};
-  if ((port & ~1) == kSlavePic) return {nullptr, &detail::slave_pic(), port - kSlavePic, 0};
-  return {};
+  return d;
+}
+
+inline Pic8259& pic(Device d) {
+  return d == Device::kMaster ? detail::master_pic() : detail::slave_pic();
 }
 
 }  // namespace
 
 std::uint8_t inportb(std::uint16_t port) {
-  const Target t = decode(port);
-  if (!t.uart && !t.pic) return 0xFF;
+  const Device d = decode(port);
+  if (d == Device::kNone) return 0xFF;
   // Unpaced, pumping first lets a polling reader see what a peer sent just
   // now; paced, bytes arrive only as wire time moves, and every wait pumps.
-  if (platform::wire_time() == kUnpaced) detail::pump_devices();
-  std::uint8_t v = 0;
-  if (t.uart) {
-    v = t.uart->read(t.offset, platform::wire_time());
-    detail::note_uart_access();
-    detail::update_irq_line(t.index);
-  } else {
-    v = t.pic->read(t.offset);
+  const std::int64_t now = platform::wire_time();
+  if (now == kUnpaced) detail::pump_devices();
+  if (d == Device::kMaster || d == Device::kSlave) {
+    g_status = {};
+    const std::uint8_t v = pic(d).read(port & 1);
+    detail::pump_devices();
+    return v;
   }
-  if (t.uart && t.offset == kUartLsr) {
-    const bool same = g_status.uart == t.uart && g_status.value == v;
-    g_status = {t.uart, v, same ? g_status.repeats + 1 : 0};
-    detail::line_status_read(*t.uart, v, g_status.repeats);
+  const int index = static_cast<int>(d);
+  const int offset = port & (kUartPorts - 1);
+  Uart8250& u = detail::uart(index);
+  const std::uint8_t v = u.read(offset, now);
+  detail::note_uart_access();
+  detail::update_irq_line(index);
+  if (offset == kUartLsr) {
+    const bool same = g_status.uart == &u && g_status.value == v;
+    g_status = {&u, v, same ? g_status.repeats + 1 : 0};
+    detail::line_status_read(u, v, g_status.repeats);
   } else {
     g_status = {};
   }
@@ -70,19 +83,22 @@ std::uint8_t inportb(std::uint16_t port) {
 }
 
 void outportb(std::uint16_t port, std::uint8_t value) {
-  const Target t = decode(port);
-  if (!t.uart && !t.pic) return;
+  const Device d = decode(port);
+  if (d == Device::kNone) return;
   g_status = {};
   if (platform::wire_time() == kUnpaced) detail::pump_devices();
-  if (t.uart) {
-    if (t.offset == kUartData) detail::note_transmit();  // a divisor write just flushes nothing
-    t.uart->write(t.offset, value, platform::wire_time());
-    detail::note_uart_access();
-    detail::update_irq_line(t.index);
-  } else {
-    t.pic->write(t.offset, value);
+  if (d == Device::kMaster || d == Device::kSlave) {
+    const int offset = port & 1;
+    pic(d).write(offset, value);
     // An init sequence clears a controller's inputs.
-    if (t.offset == 0 && (value & kPicIcw1)) detail::update_irq_lines(true);
+    if (offset == 0 && (value & kPicIcw1)) detail::update_irq_lines(true);
+  } else {
+    const int index = static_cast<int>(d);
+    const int offset = port & (kUartPorts - 1);
+    if (offset == kUartData) detail::note_transmit();  // a divisor write just flushes nothing
+    detail::uart(index).write(offset, value, platform::wire_time());
+    detail::note_uart_access();
+    detail::update_irq_line(index);
   }
   detail::pump_devices();
 }
