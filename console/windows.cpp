@@ -40,6 +40,16 @@ struct Kept {
 };
 Kept g_kept[4];
 
+// Where the last win_put went, aimed once: the next character for the same
+// window, in any colour, goes there while the console is as win_put left it,
+// with nothing of the active window to note again. nr -1: none, as after any
+// switch, clear or set-up, the only ways the active window changes.
+struct Direct {
+  std::int16_t nr = -1;
+  platform::Spot spot{};
+};
+Direct g_direct;
+
 // The active window keeps where the cursor is.
 inline void leave() {
   if (!valid(awind)) return;
@@ -52,6 +62,11 @@ inline void leave() {
   k.x = now.x;
   k.y = now.y;
   k.rows = own ? now.rows : 0;
+}
+
+// What textcolor(colour) makes of a window's own colours; -1 leaves them.
+std::uint8_t in_colour(std::uint8_t own, int colour) {
+  return static_cast<std::uint8_t>(colour < 0 ? own : (own & 0x70) | (colour & 0x8F));
 }
 
 // What textbackground(bc) and then textcolor(tc) make of any attribute.
@@ -107,6 +122,7 @@ void scr_init() {
 void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b,
               std::int16_t bc, std::int16_t tc) {
   if (!valid(nr)) return;
+  g_direct.nr = -1;
   wind[nr] = WINCOL{1, 2, l, t, r, b, bc, tc};
   g_kept[nr] = Kept{0, 0, 0, colours(wind[nr])};
   select(nr);
@@ -121,6 +137,7 @@ void win_color(std::int16_t nr) {
 
 void win_clear(std::int16_t nr) {
   if (!valid(nr)) return;
+  g_direct.nr = -1;
   leave();
   awind = nr;
   g_kept[nr].rows = 0;
@@ -133,6 +150,7 @@ void win_clear(std::int16_t nr) {
 
 void win_change(std::int16_t nr) {
   if (!valid(nr)) return;
+  g_direct.nr = -1;
   leave();
   awind = nr;
   // The monitor switches windows twice for every character, mostly back to
@@ -144,7 +162,12 @@ void win_change(std::int16_t nr) {
   platform::textattr(colours(w));
 }
 
-bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
+namespace {
+
+// win_put where no spot was aimed yet, or it no longer holds: the checks,
+// the character, and what the way back leaves in the active window. Apart,
+// so that the way through a spot stays a few instructions.
+[[gnu::noinline]] bool put_checked(std::int16_t nr, std::uint8_t c, int colour) {
   if (!valid(nr) || !valid(awind) || nr == awind) return false;
   const platform::View now = platform::view();
   WINCOL& a = wind[awind];
@@ -152,12 +175,15 @@ bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
   if (now.left != a.l || now.top != a.t || now.right != a.r || now.bottom != a.b) return false;
   Kept& k = g_kept[nr];
   WINCOL& w = wind[nr];
-  const auto attr =
-      static_cast<std::uint8_t>(colour < 0 ? k.attr : (k.attr & 0x70) | (colour & 0x8F));
-  platform::View there{w.l, w.t, w.r, w.b, k.x, k.y, k.rows};
-  if (!platform::put_in(there, attr, c)) return false;
-  k.x = there.x;
-  w.x = static_cast<std::int16_t>(there.x - w.l + 1);
+  const std::uint8_t attr = in_colour(k.attr, colour);
+  platform::Spot& spot = g_direct.spot;
+  g_direct.nr = -1;
+  if (!platform::aim(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, spot) ||
+      !platform::put_at(spot, attr, c)) {
+    return false;
+  }
+  k.x = spot.x;
+  w.x = static_cast<std::int16_t>(spot.x - w.l + 1);
   // What the way there and back leaves in the active window (leave() and
   // set_view()): its place noted, its own colours.
   a.x = static_cast<std::int16_t>(now.x - now.left + 1);
@@ -166,8 +192,21 @@ bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
   back.x = now.x;
   back.y = now.y;
   back.rows = now.rows;
+  // Mostly the attribute as it is, which leaves the spot good.
   platform::textattr(back.attr);
+  g_direct.nr = nr;
   return true;
+}
+
+}  // namespace
+
+bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
+  if (nr == g_direct.nr && platform::put_at(g_direct.spot, in_colour(g_kept[nr].attr, colour), c)) {
+    g_kept[nr].x = g_direct.spot.x;
+    ++wind[nr].x;
+    return true;
+  }
+  return put_checked(nr, c, colour);
 }
 
 void crsr(std::int16_t i) {

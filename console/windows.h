@@ -42,6 +42,8 @@ void win_change(std::int16_t nr);
 // c that does not wrap, without the switches; false, and nothing done,
 // where that shortcut does not hold (nr is the active window, the active
 // one was left outside its rectangle, c would wrap): the caller switches.
+// The checks are made once for the characters that follow for the same
+// window, until anything else is done on the screen.
 bool win_put(std::int16_t nr, std::uint8_t c, int colour);
 // Cursor shape: 0 hidden, 1 solid block, 2 normal underline.
 void crsr(std::int16_t i);

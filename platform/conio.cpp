@@ -23,6 +23,11 @@ struct Console {
 
 Console g_con;
 
+// Bumped at every change to the current view, the cursor, the attribute, the
+// text mode or the watched window: what a Spot was aimed at still holds while
+// it stays.
+std::uint64_t g_epoch = 0;
+
 // The watched window's line being written: its row (absolute, 0 for none)
 // and the first attribute in it that is not the window's own.
 struct Watch {
@@ -55,6 +60,7 @@ void move_cursor(int abs_x, int abs_y) {
   v().cursor_x = abs_x;
   v().cursor_y = abs_y;
   ++v().generation;
+  ++g_epoch;
 }
 
 void move_rel(int x, int y) { move_cursor(g_con.left + x - 1, g_con.top + y - 1); }
@@ -181,6 +187,7 @@ void line_feed() {
 
 void set_mode_rows(int rows) {
   end_line();
+  ++g_epoch;
   if (v().rows != rows) {
     v().rows = rows;
     ++v().generation;
@@ -207,6 +214,7 @@ bool set_window(int left, int top, int right, int bottom) {
   top = std::clamp(top, 1, v().rows);
   bottom = std::clamp(bottom, 1, v().rows);
   if (left > right || top > bottom) return false;
+  ++g_epoch;
   g_con.left = left;
   g_con.top = top;
   g_con.right = right;
@@ -237,6 +245,7 @@ View view() {
 
 bool set_view(const View& view, std::uint8_t attr) {
   if (view.rows != v().rows) return false;
+  ++g_epoch;
   g_con.left = view.left;
   g_con.top = view.top;
   g_con.right = view.right;
@@ -246,30 +255,64 @@ bool set_view(const View& view, std::uint8_t attr) {
   return true;
 }
 
-bool put_in(View& view, std::uint8_t attr, std::uint8_t c) {
-  Video& video = v();
-  if (view.rows != video.rows || view.x >= view.right || view.x < view.left || view.y < view.top ||
-      view.y > view.bottom || control(c)) {
+bool aim(const View& view, Spot& spot) {
+  if (view.rows != v().rows || view.x < view.left || view.y < view.top || view.y > view.bottom) {
     return false;
   }
-  if (watching(view.left, view.top, view.right, view.bottom)) note_written_on(view.y, attr);
-  cell(view.x, view.y) = Cell{c, attr};
+  // Whether anyone listens is asked at each character: a listener comes and
+  // goes without the console.
+  const bool watched = g_watch.on && view.top == g_watch.top && view.left == g_watch.left &&
+                       view.right == g_watch.right && view.bottom == g_watch.bottom;
+  spot = Spot{view.x, view.y, view.right, &cell(view.x, view.y), watched, g_epoch};
+  return true;
+}
+
+namespace {
+
+void write_at(Spot& spot, std::uint8_t attr, std::uint8_t c) {
+  *spot.at++ = Cell{c, attr};
   // A change, as the cursor's way there and back is: the machine tells a
   // program that shows what it reads from one that idles by it.
-  ++video.generation;
-  ++view.x;
+  ++v().generation;
+  ++spot.x;
+}
+
+// Apart from put_at, which comes here once a line, so that put_at itself
+// needs no frame.
+[[gnu::noinline]] bool put_noted(Spot& spot, std::uint8_t attr, std::uint8_t c) {
+  note_written_on(spot.y, attr);
+  write_at(spot, attr, c);
+  return true;
+}
+
+}  // namespace
+
+bool put_at(Spot& spot, std::uint8_t attr, std::uint8_t c) {
+  if (spot.epoch != g_epoch || spot.x >= spot.right || control(c)) return false;
+  // Where note_written_on would change anything.
+  if (spot.watched && events::anyone_listening() &&
+      (g_watch.row != spot.y || (attr != g_watch.normal && g_watch.colour < 0))) {
+    return put_noted(spot, attr, c);
+  }
+  write_at(spot, attr, c);
   return true;
 }
 
 void textcolor(int colour) {
+  ++g_epoch;
   g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x70) | (colour & 0x8F));
 }
 
 void textbackground(int colour) {
+  ++g_epoch;
   g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x8F) | ((colour & 0x07) << 4));
 }
 
-void textattr(std::uint8_t attr) { g_con.attr = attr; }
+void textattr(std::uint8_t attr) {
+  if (g_con.attr == attr) return;
+  ++g_epoch;
+  g_con.attr = attr;
+}
 std::uint8_t gettextattr() { return g_con.attr; }
 
 void clrscr() {
@@ -309,6 +352,7 @@ void put_char(std::uint8_t byte) {
   if (x < g_con.right) {
     video.cursor_x = x + 1;
     ++video.generation;
+    ++g_epoch;
   } else {
     move_rel(1, rel_y());
     line_feed();
@@ -395,6 +439,7 @@ int cprintf(const char* format, ...) {
 
 void watch_lines(int left, int top, int right, int bottom, std::uint8_t normal) {
   end_line();
+  ++g_epoch;
   g_watch = Watch{true, left, top, right, bottom, normal, 0, -1};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -375,6 +376,11 @@ struct PutCase {
   std::string text;
   std::int16_t active;
   int active_colour;  // textcolor set in the active window first, -1 for none
+  // What the program does in the active window before character i, if
+  // anything: a shortcut taken once must not outlive it.
+  void (*between)(std::size_t i) = nullptr;
+  std::size_t listen_from = 0;               // the character before which the lines are first heard
+  int (*colour_of)(std::uint8_t) = nullptr;  // in place of colour, character by character
 };
 void PrintTo(const PutCase& c, std::ostream* os) { *os << c.what; }
 
@@ -389,38 +395,81 @@ const PutCase kPutCases[] = {
     {"message window, watched, in its own colours", 2, -1, counting(300), 3, 4},
     {"send window while the message window is active", 1, 7, counting(100) + "\xE1\xFF", 2, 4},
     {"a few characters with the active window's colour changed", 0, 15, "0123", 3, 4},
+    {"the active window written in between, now and then in a colour of its own", 0, 15,
+     counting(300), 3, -1,
+     [](std::size_t i) {
+       if (i % 15 == 0) platform::textcolor(static_cast<int>(i % 16));
+       if (i % 15 == 5) platform::textbackground(static_cast<int>(i % 8));
+       if (i % 15 == 10) platform::textattr(static_cast<std::uint8_t>(i));
+       if (i % 2 == 0) platform::putch('a' + static_cast<int>(i % 26));
+     }},
+    {"the active window's cursor moved in between", 1, -1, counting(200), 2, -1,
+     [](std::size_t i) {
+       if (i % 7 == 0) platform::gotoxy(1 + static_cast<int>(i % 11), 2 + static_cast<int>(i % 5));
+     }},
+    // The cursor at the window's first cell, so that only the view changes;
+    // the text ends with the wider view current.
+    {"the active window's view widened and set again in between", 0, 15, counting(192), 3, -1,
+     [](std::size_t i) {
+       const console::WINCOL& a = console::wind[3];
+       if (i % 10 == 0) platform::gotoxy(1, 1);
+       if (i % 10 == 1) platform::window(a.l, a.t, a.r + 1, a.b);
+       if (i % 10 == 5) platform::window(a.l, a.t, a.r, a.b);
+     }},
+    // A line's first character in the window's own colours, a later one not.
+    {"digits in the window's own colours and the blanks red, watched", 2, -1, counting(150), 3, -1,
+     nullptr, 0, [](std::uint8_t b) { return b == ' ' ? 4 : -1; }},
+    // Heard from the middle of the third line on, which no wrap ends.
+    {"the message lines heard from the middle of a line on", 2, -1, counting(120), 3, -1, nullptr,
+     112},
 };
 
 struct Left {
   std::vector<std::uint8_t> cells;
   int cursor_x, cursor_y;
   std::vector<int> windows;
+  std::vector<int> windows_after_puts;  // before the switches that end the test
+  std::vector<int> view_after_puts;
   int awind, attr;
   std::vector<std::string> lines;
+  std::vector<int> line_colours;
   int written_directly = 0;
 };
 
+std::vector<int> window_places() {
+  std::vector<int> places;
+  for (const console::WINCOL& w : console::wind) places.insert(places.end(), {w.x, w.y});
+  return places;
+}
+
 Left put_all(const PutCase& c, bool direct) {
   platform::testing::Headless hl;
-  eventtest::Recorder heard;
+  std::optional<eventtest::Recorder> heard;
+  if (c.listen_from == 0) heard.emplace();
   console::open_screen();
   console::win_change(c.nr);  // left from its own rectangle: a place to go back to
   console::win_change(c.active);
   platform::gotoxy(3, 2);
   if (c.active_colour >= 0) platform::textcolor(c.active_colour);
   int written_directly = 0;
-  for (const char ch : c.text) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (direct && console::win_put(c.nr, b, c.colour)) {
+  for (std::size_t i = 0; i < c.text.size(); ++i) {
+    if (i == c.listen_from && !heard) heard.emplace();
+    if (c.between) c.between(i);
+    const auto b = static_cast<std::uint8_t>(c.text[i]);
+    const int colour = c.colour_of ? c.colour_of(b) : c.colour;
+    if (direct && console::win_put(c.nr, b, colour)) {
       ++written_directly;
       continue;
     }
     console::win_change(c.nr);
-    if (c.colour >= 0) platform::textcolor(c.colour);
+    if (colour >= 0) platform::textcolor(colour);
     platform::putch(b);
     console::win_change(c.active);
   }
   Left out;
+  out.windows_after_puts = window_places();
+  const platform::View v = platform::view();
+  out.view_after_puts = {v.left, v.top, v.right, v.bottom, v.x, v.y, v.rows};
   out.attr = platform::gettextattr();
   out.written_directly = written_directly;
   console::win_change(2);
@@ -434,9 +483,12 @@ Left put_all(const PutCase& c, bool direct) {
   }
   out.cursor_x = platform::video().cursor_x;
   out.cursor_y = platform::video().cursor_y;
-  for (const console::WINCOL& w : console::wind) out.windows.insert(out.windows.end(), {w.x, w.y});
+  out.windows = window_places();
   out.awind = console::awind;
-  out.lines = heard.texts(platform::events::Kind::kMessage);
+  out.lines = heard->texts(platform::events::Kind::kMessage);
+  for (const eventtest::Heard& h : heard->events) {
+    if (h.kind == platform::events::Kind::kMessage) out.line_colours.push_back(h.colour);
+  }
   return out;
 }
 
@@ -449,10 +501,13 @@ TEST_P(WinPut, LeavesWhatTheSwitchesLeave) {
   EXPECT_TRUE(direct.cells == longway.cells) << "the screen differs";
   EXPECT_EQ(direct.cursor_x, longway.cursor_x);
   EXPECT_EQ(direct.cursor_y, longway.cursor_y);
+  EXPECT_EQ(direct.windows_after_puts, longway.windows_after_puts);
+  EXPECT_EQ(direct.view_after_puts, longway.view_after_puts);
   EXPECT_EQ(direct.windows, longway.windows);
   EXPECT_EQ(direct.awind, longway.awind);
   EXPECT_EQ(direct.attr, longway.attr);
   EXPECT_EQ(direct.lines, longway.lines);
+  EXPECT_EQ(direct.line_colours, longway.line_colours);
   if (GetParam().nr == 2) {
     EXPECT_FALSE(longway.lines.empty()) << "the message lines are heard";
   }
