@@ -33,31 +33,19 @@ bool InterruptDelivery::update_lines(const Uarts& uarts, bool force) {
   return true;
 }
 
-bool InterruptDelivery::serve(Uarts& uarts) {
-  // Mostly the slave has nothing to say.
-  const int slave_request = slave_.idle() ? -1 : slave_.next_request();
-  const int master_request =
-      master_.next_request(slave_request >= 0 ? std::uint8_t{1u << kCascadeInput} : 0);
-  if (master_request < 0) return false;
-
-  int irq = master_request;
-  int vector = kMasterVectorBase + master_request;
-  master_.acknowledge(master_request);
-  const bool cascaded = master_request == kCascadeInput && slave_request >= 0;
-  if (cascaded) {
-    slave_.acknowledge(slave_request);
-    irq = 8 + slave_request;
-    vector = kSlaveVectorBase + slave_request;
+void InterruptDelivery::drop(Uarts& uarts, int irq, bool cascaded) {
+  for (std::size_t i = 0; i < uarts.size(); ++i) {
+    if (kComIrq[i] == irq && uarts[i].irq()) uarts[i].drop_received();
   }
+  update_lines(uarts, false);
+  if (cascaded) slave_.end_of_interrupt();
+  master_.end_of_interrupt();
+}
 
+inline bool InterruptDelivery::call(Uarts& uarts, int irq, int vector, bool cascaded) {
   const InterruptHandler handler = getvect(vector);
   if (!handler) {
-    for (std::size_t i = 0; i < uarts.size(); ++i) {
-      if (kComIrq[i] == irq && uarts[i].irq()) uarts[i].drop_received();
-    }
-    update_lines(uarts, false);
-    if (cascaded) slave_.end_of_interrupt();
-    master_.end_of_interrupt();
+    drop(uarts, irq, cascaded);
     return true;
   }
 
@@ -74,6 +62,26 @@ bool InterruptDelivery::serve(Uarts& uarts) {
   } leave;
   handler();
   return true;
+}
+
+bool InterruptDelivery::serve(Uarts& uarts) {
+  if (slave_.idle()) {
+    // Mostly the slave has nothing to say: a master input alone.
+    const int request = master_.next_request();
+    if (request < 0) return false;
+    master_.acknowledge(request);
+    return call(uarts, request, kMasterVectorBase + request, false);
+  }
+  const int slave_request = slave_.next_request();
+  const int master_request =
+      master_.next_request(slave_request >= 0 ? std::uint8_t{1u << kCascadeInput} : 0);
+  if (master_request < 0) return false;
+  master_.acknowledge(master_request);
+  if (master_request == kCascadeInput && slave_request >= 0) {
+    slave_.acknowledge(slave_request);
+    return call(uarts, 8 + slave_request, kSlaveVectorBase + slave_request, true);
+  }
+  return call(uarts, master_request, kMasterVectorBase + master_request, false);
 }
 
 }  // namespace platform::detail

@@ -79,6 +79,9 @@ class InterruptDelivery {
     }
   }
   bool serve(Uarts& uarts);
+  // Runs the handler of the request just acknowledged, or drops its bytes.
+  bool call(Uarts& uarts, int irq, int vector, bool cascaded);
+  [[gnu::noinline]] void drop(Uarts& uarts, int irq, bool cascaded);
 
   Pic8259 master_{kMasterPowerOnMask};
   Pic8259 slave_{kSlavePowerOnMask};
