@@ -55,7 +55,11 @@ class InterruptDelivery {
     const unsigned bit = 1u << i;
     if (level == ((levels_ & bit) != 0)) return false;
     levels_ ^= bit;
-    give_level(i, levels_);
+    if (kComIrq[i] < 8) {
+      master_.set_line(kComIrq[i], level);  // give_level() with the level known
+    } else {
+      give_level(i, levels_);
+    }
     return true;
   }
 
