@@ -17,16 +17,15 @@ namespace platform::detail {
 Uart8250& uart(int index);  // 0..3 for COM1..COM4
 Pic8259& master_pic();
 Pic8259& slave_pic();
-Uarts& uarts();
-InterruptDelivery& interrupts();
+Uarts& uarts();                   // all four, for the inline paths below
+InterruptDelivery& interrupts();  // the controllers and the UARTs' outputs
 // Gives the UARTs' interrupt outputs to the controllers when they changed.
 void update_irq_lines(bool force = false);
 // Moves due line bytes from the backends' queues into the UARTs and
 // delivers interrupts; no system call, nothing inside a handler. Between
 // two characters there is nothing to do, and the many calls cost a test.
 extern bool g_nothing_to_pump;
-// The same as update_irq_lines() for one UART, after it was accessed:
-// inline, as every received byte takes it twice.
+// The same as update_irq_lines() for one UART, after it was accessed.
 inline void update_irq_line(int index) {
   if (interrupts().update_line(uarts(), index)) g_nothing_to_pump = false;
 }

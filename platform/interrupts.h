@@ -49,7 +49,7 @@ class InterruptDelivery {
   bool update_line(const Uarts& uarts, int index) {
     return set_output(index, uarts[static_cast<std::size_t>(index)].irq());
   }
-  // The same with the UART's output as it is now.
+  // The same for a caller that has the UART's output (irq()) at hand.
   bool set_output(int index, bool level) {
     const auto i = static_cast<std::size_t>(index);
     const unsigned bit = 1u << i;
@@ -85,6 +85,7 @@ class InterruptDelivery {
   bool serve(Uarts& uarts);
   // Runs the handler of the request just acknowledged, or drops its bytes.
   bool call(Uarts& uarts, int irq, int vector, bool cascaded);
+  // Rare, and out of line so that call() stays small enough to inline.
   [[gnu::noinline]] void drop(Uarts& uarts, int irq, bool cascaded);
 
   Pic8259 master_{kMasterPowerOnMask};
