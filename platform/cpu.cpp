@@ -6,19 +6,22 @@
 
 namespace platform {
 
-namespace {
+namespace detail {
 bool g_interrupt_flag = true;
+}  // namespace detail
+
+namespace {
 std::array<InterruptHandler, 256> g_vectors{};
 }  // namespace
 
-void disable() { g_interrupt_flag = false; }
+void disable() { detail::g_interrupt_flag = false; }
 
 void enable() {
-  g_interrupt_flag = true;
+  detail::g_interrupt_flag = true;
   detail::pump_devices();
 }
 
-bool interrupts_enabled() { return g_interrupt_flag; }
+bool interrupts_enabled() { return detail::g_interrupt_flag; }
 
 InterruptHandler getvect(int vector) {
   if (vector < 0 || vector >= static_cast<int>(g_vectors.size())) return nullptr;
@@ -36,8 +39,6 @@ void reset_cpu() {
   g_interrupt_flag = true;
   g_vectors.fill(nullptr);
 }
-
-void set_interrupt_flag(bool on) { g_interrupt_flag = on; }
 
 }  // namespace detail
 

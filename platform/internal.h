@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/pic8259.h"
 #include "platform/uart8250.h"
@@ -16,13 +17,18 @@ namespace platform::detail {
 Uart8250& uart(int index);  // 0..3 for COM1..COM4
 Pic8259& master_pic();
 Pic8259& slave_pic();
+Uarts& uarts();                   // all four, for the inline paths below
+InterruptDelivery& interrupts();  // the controllers and the UARTs' outputs
 // Gives the UARTs' interrupt outputs to the controllers when they changed.
 void update_irq_lines(bool force = false);
-void update_irq_line(int index);  // the same for one UART, after it was accessed
 // Moves due line bytes from the backends' queues into the UARTs and
 // delivers interrupts; no system call, nothing inside a handler. Between
 // two characters there is nothing to do, and the many calls cost a test.
 extern bool g_nothing_to_pump;
+// The same as update_irq_lines() for one UART, after it was accessed.
+inline void update_irq_line(int index) {
+  if (interrupts().update_line(uarts(), index)) g_nothing_to_pump = false;
+}
 extern std::size_t g_most_per_poll;  // set_most_bytes_per_poll()
 extern int g_taken_alone;            // set_byte_taken_alone()
 void pump_pending();
@@ -54,7 +60,6 @@ Clock& clock();  // the one set, else the host's time
 
 // cpu.cpp
 void reset_cpu();
-void set_interrupt_flag(bool on);
 
 // video.cpp / conio.cpp
 extern Video g_video;

@@ -149,6 +149,8 @@ void set_byte_taken_alone(int byte) { detail::g_taken_alone = byte < 0 ? -1 : by
 namespace detail {
 
 Uart8250& uart(int index) { return m().uarts[static_cast<std::size_t>(index)]; }
+Uarts& uarts() { return m().uarts; }
+InterruptDelivery& interrupts() { return m().irq; }
 Pic8259& master_pic() { return m().irq.master(); }
 Pic8259& slave_pic() { return m().irq.slave(); }
 bool in_handler() { return m().irq.in_handler(); }
@@ -161,10 +163,6 @@ Clock& clock() { return m().wire.clock(); }
 
 void update_irq_lines(bool force) {
   if (m().irq.update_lines(m().uarts, force)) pump_may_have_work();
-}
-
-void update_irq_line(int index) {
-  if (m().irq.update_line(m().uarts, index)) pump_may_have_work();
 }
 
 // Paced, each receiver takes at most one byte per wire time, so the loop
@@ -231,22 +229,26 @@ bool take_due(std::int64_t until) {
     Uart8250& u = m().uarts[index];
     LineBackend& line = *u.line();
     for (; n < g_most_per_poll; ++n) {
-      if (!u.receiver_free() || line.queued() == 0) break;
+      if (!u.receiver_free()) break;
+      // A byte the line shows is queued: the count is asked only when the
+      // line cannot show it.
+      std::uint8_t next = 0;
+      const bool shown = g_taken_alone >= 0 && line.peek(next);
+      if (!shown && line.queued() == 0) break;
       const std::int64_t t = std::max(u.receive_due(), wire.wire());
       if (t > others) break;
       if (g_taken_alone >= 0) {
-        std::uint8_t next = 0;
-        stop = !line.peek(next) || next == g_taken_alone;
+        stop = !shown || next == g_taken_alone;
         if (stop && n > 0) break;
       }
       wire.advance(t);
-      if (!u.take_from_line(t)) {
-        stop = true;  // the line had nothing after all
+      if (!u.take_byte(t)) {  // free and due, as found above
+        stop = true;          // the line had nothing after all
         break;
       }
       wire.arrived();
       took = true;
-      update_irq_line(index);
+      if (m().irq.set_output(index, u.irq())) pump_may_have_work();
       while (m().irq.deliver_one(m().uarts)) {
       }
       if (stop) break;

@@ -50,17 +50,15 @@ inline Pic8259& pic(Device d) {
   return d == Device::kMaster ? detail::master_pic() : detail::slave_pic();
 }
 
-}  // namespace
-
-std::uint8_t inportb(std::uint16_t port) {
-  const Device d = decode(port);
+// Any access but the two the receive routine makes for every byte.
+[[gnu::noinline]] std::uint8_t read_port(std::uint16_t port, Device d) {
   if (d == Device::kNone) return 0xFF;
   // Unpaced, pumping first lets a polling reader see what a peer sent just
   // now; paced, bytes arrive only as wire time moves, and every wait pumps.
   const std::int64_t now = platform::wire_time();
   if (now == kUnpaced) detail::pump_devices();
   if (d == Device::kMaster || d == Device::kSlave) {
-    g_status = {};
+    g_status.uart = nullptr;
     const std::uint8_t v = pic(d).read(port & 1);
     detail::pump_devices();
     return v;
@@ -76,16 +74,15 @@ std::uint8_t inportb(std::uint16_t port) {
     g_status = {&u, v, same ? g_status.repeats + 1 : 0};
     detail::line_status_read(u, v, g_status.repeats);
   } else {
-    g_status = {};
+    g_status.uart = nullptr;
   }
   detail::pump_devices();
   return v;
 }
 
-void outportb(std::uint16_t port, std::uint8_t value) {
-  const Device d = decode(port);
+[[gnu::noinline]] void write_port(std::uint16_t port, std::uint8_t value, Device d) {
   if (d == Device::kNone) return;
-  g_status = {};
+  g_status.uart = nullptr;
   if (platform::wire_time() == kUnpaced) detail::pump_devices();
   if (d == Device::kMaster || d == Device::kSlave) {
     const int offset = port & 1;
@@ -101,6 +98,42 @@ void outportb(std::uint16_t port, std::uint8_t value) {
     detail::update_irq_line(index);
   }
   detail::pump_devices();
+}
+
+}  // namespace
+
+// A paced UART's receiver buffer is read here, with what the general path
+// does for it in the same order; everything else takes that path.
+std::uint8_t inportb(std::uint16_t port) {
+  if (port < kDecoded && (port & (kUartPorts - 1)) == kUartData) {
+    const Device d = kBlocks[port / kUartPorts];
+    if (d <= Device::kUart3 && platform::wire_time() != kUnpaced) {
+      const int index = static_cast<int>(d);
+      Uart8250& u = detail::uart(index);
+      if (!u.dlab()) {
+        const std::uint8_t v = u.read_receiver();
+        // Whether the output fell or not, the next pump looks.
+        detail::interrupts().set_output(index, u.irq());
+        detail::note_uart_access();
+        g_status.uart = nullptr;
+        detail::pump_devices();
+        return v;
+      }
+    }
+  }
+  return read_port(port, decode(port));
+}
+
+// The same for an end of interrupt at a controller.
+void outportb(std::uint16_t port, std::uint8_t value) {
+  if (value == kPicEoi && (port == kMasterPic || port == kSlavePic) &&
+      platform::wire_time() != kUnpaced) {
+    g_status.uart = nullptr;
+    (port == kMasterPic ? detail::master_pic() : detail::slave_pic()).end_of_interrupt();
+    detail::pump_devices();
+    return;
+  }
+  write_port(port, value, decode(port));
 }
 
 void outport(std::uint16_t port, std::uint16_t value) {

@@ -104,14 +104,11 @@ std::uint8_t Uart8250::loopback_lines() const {
   return s;
 }
 
-std::uint8_t Uart8250::read(int offset, std::int64_t now) {
+std::uint8_t Uart8250::read_other(int offset, std::int64_t now) {
   const bool dlab = (lcr_ & kLcrDlab) != 0;
   switch (offset) {
     case kUartData:
-      if (dlab) return dll_;
-      if (lsr_ & kLsrDataReady) ++activity_;
-      lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady);
-      return rbr_;
+      return dll_;  // read() takes the receiver buffer
     case kUartIer:
       return dlab ? dlm_ : ier_;
     case kUartIir:
@@ -202,21 +199,6 @@ void Uart8250::transmit(std::uint8_t byte, std::int64_t now) {
     return;
   }
   if (line_) line_->transmit(byte);
-}
-
-bool Uart8250::take_byte(std::int64_t now) {
-  std::uint8_t byte = 0;
-  if (!line_->receive(byte)) return false;
-  rbr_ = byte;
-  lsr_ |= kLsrDataReady;
-  if (now != kUnpaced) {
-    // Back to back the characters keep the line's cadence, even when the
-    // machine looks a little late; after a pause one arrives when it comes.
-    const std::int64_t ct = char_time_;
-    const std::int64_t arrived = rx_due_ > now - ct ? rx_due_ : now;
-    rx_due_ = arrived + ct;
-  }
-  return true;
 }
 
 void Uart8250::tell_format() {

@@ -91,7 +91,18 @@ class Uart8250 {
   void attach(LineBackend* line);
   LineBackend* line() const { return line_; }
 
-  std::uint8_t read(int offset, std::int64_t now = kUnpaced);
+  std::uint8_t read(int offset, std::int64_t now = kUnpaced) {
+    return offset == kUartData && !dlab() ? read_receiver() : read_other(offset, now);
+  }
+  // The data port reads the divisor latch, not the receiver buffer.
+  bool dlab() const { return (lcr_ & kLcrDlab) != 0; }
+  // The receiver buffer (the data port without DLAB): read once for every
+  // byte, so inline. Its output falls with data ready.
+  std::uint8_t read_receiver() {
+    if (lsr_ & kLsrDataReady) ++activity_;
+    lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady);
+    return rbr_;
+  }
   void write(int offset, std::uint8_t value, std::int64_t now = kUnpaced);
 
   // Interrupt output as seen on the bus (after the OUT2 gate).
@@ -101,6 +112,21 @@ class Uart8250 {
   // Moves one byte from the line into the receiver if it is free and the
   // byte is due; true if it did.
   bool take_from_line(std::int64_t now = kUnpaced) { return can_take(now) && take_byte(now); }
+  // take_from_line() where the caller found can_take(now) already.
+  bool take_byte(std::int64_t now) {
+    std::uint8_t byte = 0;
+    if (!line_->receive(byte)) return false;
+    rbr_ = byte;
+    lsr_ |= kLsrDataReady;
+    if (now != kUnpaced) {
+      // Back to back the characters keep the line's cadence, even when the
+      // machine looks a little late; after a pause one arrives when it comes.
+      const std::int64_t ct = char_time_;
+      const std::int64_t arrived = rx_due_ > now - ct ? rx_due_ : now;
+      rx_due_ = arrived + ct;
+    }
+    return true;
+  }
   // The receiver is free and its next byte due, if the line has one.
   bool can_take(std::int64_t now) const {
     return receiver_free() && (now == kUnpaced || now >= rx_due_);
@@ -139,7 +165,7 @@ class Uart8250 {
   std::uint8_t loopback_lines() const;
   // The status lines the register shows from now on; changes latch deltas.
   void set_status_lines(std::uint8_t lines);
-  bool take_byte(std::int64_t now);
+  std::uint8_t read_other(int offset, std::int64_t now);
   void transmit(std::uint8_t byte, std::int64_t now);
   void tell_format();
   void tell_modem();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cpu.h"
@@ -126,6 +127,79 @@ TEST_P(EachPort, NotDeliveredWhileItsLineIsMasked) {
 
 INSTANTIATE_TEST_SUITE_P(AllPorts, EachPort, ::testing::Values(1, 2, 3, 4),
                          [](const auto& info) { return "COM" + std::to_string(info.param); });
+
+// The receiver buffer read and the end of interrupt every byte takes have a
+// path of their own on paced lines: the same bytes, the same controllers.
+class PacedOrNot : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  void SetUp() override {
+    if (std::get<1>(GetParam())) h.pace_lines();
+  }
+  // Polls the keyboard, as the program does, until `n` bytes came.
+  void receive(std::size_t n) {
+    for (int i = 0; i < 1000 && g.bytes.size() < n; ++i) (void)kbhit();
+  }
+  // Polls the line status until a byte is ready; its last value.
+  std::uint8_t await_data(std::uint16_t base) {
+    std::uint8_t lsr = 0;
+    for (int i = 0; i < 1000 && !(lsr & 0x01); ++i) lsr = inportb(base + 5);
+    return lsr;
+  }
+  Headless h;
+};
+
+TEST_P(PacedOrNot, EachByteThroughItsControllersWhichEndIdle) {
+  const int com = std::get<0>(GetParam());
+  open_port(com, reader);
+  h.peer(com).send({'a', 0x05, 0xFF, 'z'});
+  receive(4);
+  EXPECT_EQ(g.bytes, "a\x05\xFFz");
+  EXPECT_EQ(g.calls, 4);
+  EXPECT_EQ(isr_of(0x20), 0);
+  EXPECT_EQ(isr_of(0xA0), 0) << "the slave's end of interrupt reached the slave";
+}
+
+TEST_P(PacedOrNot, HandlerWithoutEoiLeavesTheInputInService) {
+  const int com = std::get<0>(GetParam());
+  open_port(com, reader);
+  g.eoi = false;
+  h.peer(com).send("12");
+  // The wait for the second byte is let run out.
+  h.on_idle = [&] {
+    if (std::get<1>(GetParam())) h.advance_line_clock(10'000'000);
+    return true;
+  };
+  receive(2);
+  EXPECT_EQ(g.bytes, "1") << "the second waits for the end of interrupt";
+  EXPECT_EQ(isr_of(com <= 2 ? 0x20 : 0xA0), com == 1 ? 0x10 : com == 2 ? 0x08 : 0x80);
+  acknowledge();
+  receive(2);
+  EXPECT_EQ(g.bytes, "12");
+}
+
+TEST_P(PacedOrNot, DlabShowsTheDivisorAtTheDataPortAndKeepsTheByte) {
+  const int com = std::get<0>(GetParam());
+  const std::uint16_t base = kBase[com];
+  open_port(com, reader);
+  outportb(base + 1, 0x00);  // polled
+  h.peer(com).send("x");
+  ASSERT_TRUE(await_data(base) & 0x01);
+  outportb(base + 3, 0x87);
+  EXPECT_EQ(inportb(base), 12);
+  EXPECT_EQ(inportb(base + 1), 0);
+  EXPECT_TRUE(inportb(base + 5) & 0x01) << "the byte is still there";
+  outportb(base + 3, 0x07);
+  EXPECT_EQ(inportb(base), 'x');
+  EXPECT_FALSE(inportb(base + 5) & 0x01);
+  EXPECT_EQ(g.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPorts, PacedOrNot,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Bool()),
+                         [](const auto& info) {
+                           return "COM" + std::to_string(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "Paced" : "Unpaced");
+                         });
 
 struct LineCase {
   std::uint8_t ier;
