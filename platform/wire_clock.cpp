@@ -70,22 +70,6 @@ Due WireClock::due(const Uarts& uarts) {
   return d;
 }
 
-bool WireClock::first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first,
-                          std::uint8_t* index) const {
-  if (wire_ == kUnpaced) return false;
-  bool any = false;
-  for (const std::uint8_t i : wired) {
-    const Uart8250& u = uarts[i];
-    if (!u.receiver_free() || u.line()->queued() == 0) continue;
-    const std::int64_t t = std::max(u.receive_due(), wire_);
-    if (any && t >= first) continue;
-    first = t;
-    if (index) *index = i;
-    any = true;
-  }
-  return any;
-}
-
 // A line streams while a top-up brings at least half what the line carries
 // in the time: a burst's short tail is answered on time.
 void WireClock::top_up(const Uarts& uarts, std::int64_t slept) {

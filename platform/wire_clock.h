@@ -75,9 +75,23 @@ class WireClock {
 
   Due due(const Uarts& uarts);
   // Only when the next queued byte is due at a free receiver: false for none.
-  // `index`, if given, is its UART's.
+  // `index`, if given, is its UART's. Inline: a program that polls the
+  // keyboard for every byte it reads asks at every poll.
   bool first_due(const Uarts& uarts, const Wired& wired, std::int64_t& first,
-                 std::uint8_t* index = nullptr) const;
+                 std::uint8_t* index = nullptr) const {
+    if (wire_ == kUnpaced) return false;
+    bool any = false;
+    for (const std::uint8_t i : wired) {
+      const Uart8250& u = uarts[i];
+      if (!u.receiver_free() || u.line()->queued() == 0) continue;
+      const std::int64_t t = std::max(u.receive_due(), wire_);
+      if (any && t >= first) continue;
+      first = t;
+      if (index) *index = i;
+      any = true;
+    }
+    return any;
+  }
   // After a wait of `slept` for the wire, each line with bytes queued, but
   // less than two waits' worth, reads what came meanwhile, so that a peer
   // that keeps writing is read before the queue runs out.
