@@ -64,6 +64,9 @@ std::string set_families(FamilyList list) {
 FamilyList families() { return g_families; }
 
 const Family* protokoll_family(std::int16_t protokoll) {
+  // No character family has another value (misfit()); the station asks for
+  // every byte it shows before a protocol is known.
+  if (protokoll <= serial::kProtokollLsv2 || protokoll > serial::kProtokollLast) return nullptr;
   for (const Family* f : g_families) {
     if (f->decode_chars && f->protokoll == protokoll) return f;
   }
