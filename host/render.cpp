@@ -1,7 +1,6 @@
 #include "host/render.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -28,6 +27,24 @@ CellStyle style_of(std::uint8_t attr, bool sixteen_colours) {
   return s;
 }
 
+namespace {
+
+// Cells compared as the words they are.
+bool same_one(const platform::Cell* a, const platform::Cell* b) {
+  std::uint16_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+bool same_four(const platform::Cell* a, const platform::Cell* b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+}  // namespace
+
 bool Renderer::draw(const platform::Video& video) {
   const int rows = std::clamp(video.rows, 1, platform::kMaxRows);
   const int cursor_row = std::clamp(video.cursor_y, 1, rows) - 1;
@@ -52,10 +69,20 @@ bool Renderer::draw(const platform::Video& video) {
       if (platform::same_cells(now, old, platform::kColumns)) continue;
       int c = 0;
       while (c < platform::kColumns) {
-        while (c < platform::kColumns && now[c] == old[c]) ++c;
+        while (c + 4 <= platform::kColumns && same_four(now + c, old + c)) c += 4;
+        while (c < platform::kColumns && same_one(now + c, old + c)) ++c;
         if (c == platform::kColumns) break;
         const int from = c;
-        while (c < platform::kColumns && !(now[c] == old[c])) ++c;
+        for (;;) {
+          while (c < platform::kColumns && !same_one(now + c, old + c)) ++c;
+          int gap = 0;
+          while (gap <= bridge_ && c + gap < platform::kColumns &&
+                 same_one(now + c + gap, old + c + gap)) {
+            ++gap;
+          }
+          if (gap > bridge_ || c + gap == platform::kColumns) break;
+          c += gap;  // a short stretch as it was: the run goes on over it
+        }
         surface_.put(r, from, c, now);
       }
     }
@@ -78,19 +105,9 @@ bool Renderer::draw(const platform::Video& video) {
 
 namespace {
 
-// Room for "ESC [ 50 ; 80 H" and more.
-constexpr std::size_t kAnsiAddress = 12;
-
 std::string ansi_address(int row, int col) {
-  char s[kAnsiAddress + 8];
-  std::snprintf(s, sizeof s, "\033[%d;%dH", row + 1, col + 1);
-  return s;
+  return "\033[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
-
-// Cells that are already there are cheaper written again than jumped over
-// when there are only a few, and keep a text with spaces in one piece on
-// the wire.
-constexpr int kBridge = 4;
 
 }  // namespace
 
@@ -123,11 +140,19 @@ CellWriter::CellWriter(const TerminalCodes& codes, bool sixteen_colours)
   for (const std::string& s : bg_) most_bg = std::max(most_bg, s.size());
   most_style_ = sgr0_.size() + bold_.size() + blink_.size() + most_fg + most_bg;
   // Nearly every terminal addresses the cursor as ANSI does; that form is
-  // written directly, any other comes from terminfo once per position.
-  ansi_address_ = true;
+  // made here for every place, any other from terminfo where first used.
+  bool ansi = true;
   static constexpr int kProbes[][2] = {{0, 0}, {4, 7}, {9, 10}, {12, 34}, {49, 79}};
   for (const auto& [row, col] : kProbes) {
-    if (address_(row, col) != ansi_address(row, col)) ansi_address_ = false;
+    if (address_(row, col) != ansi_address(row, col)) ansi = false;
+  }
+  if (ansi) {
+    for (int row = 0; row < platform::kMaxRows; ++row) {
+      for (int col = 0; col < platform::kColumns; ++col) {
+        addresses_[static_cast<std::size_t>(row * platform::kColumns + col)] =
+            ansi_address(row, col);
+      }
+    }
   }
   out_.resize(4096);
 }
@@ -143,21 +168,6 @@ void CellWriter::append(std::string_view s) {
 }
 
 void CellWriter::append_address(int row, int col) {
-  if (ansi_address_) {
-    ensure(kAnsiAddress);
-    char* p = out_.data() + used_;
-    *p++ = '\033';
-    *p++ = '[';
-    const int r = row + 1, c = col + 1;
-    if (r >= 10) *p++ = static_cast<char>('0' + r / 10);
-    *p++ = static_cast<char>('0' + r % 10);
-    *p++ = ';';
-    if (c >= 10) *p++ = static_cast<char>('0' + c / 10);
-    *p++ = static_cast<char>('0' + c % 10);
-    *p++ = 'H';
-    used_ = static_cast<std::size_t>(p - out_.data());
-    return;
-  }
   std::string& s = addresses_[static_cast<std::size_t>(row * platform::kColumns + col)];
   if (s.empty()) s = address_(row, col);
   ensure(s.size());
@@ -191,20 +201,24 @@ void CellWriter::put(int row, int from, int to, const platform::Cell* cells) {
     at_row_ = -1;
     styled_ = false;
   }
-  if (row == at_row_ && from >= at_col_ && from - at_col_ <= kBridge) {
-    from = at_col_;
-  } else {
-    append_address(row, from);
-  }
+  if (row != at_row_ || from != at_col_) append_address(row, from);
   // Each cell may need a style change.
   ensure(static_cast<std::size_t>(to - from) * (most_style_ + 4));
+  if (!styled_) change_style(cells[from].attr);
+  char* const base = out_.data();
+  char* p = base + used_;
   for (int c = from; c < to; ++c) {
     const platform::Cell cell = cells[c];
-    if (!styled_ || cell.attr != attr_) change_style(cell.attr);
+    if (cell.attr != attr_) {
+      used_ = static_cast<std::size_t>(p - base);
+      change_style(cell.attr);
+      p = base + used_;
+    }
     const Glyph& g = glyphs_[cell.ch];
-    std::memcpy(out_.data() + used_, g.bytes, 4);
-    used_ += g.size;
+    std::memcpy(p, g.bytes, 4);
+    p += g.size;
   }
+  used_ = static_cast<std::size_t>(p - base);
   // After the last column the terminal waits to wrap; no later run of the
   // row starts there, so the next one is addressed.
   at_row_ = row;

@@ -31,18 +31,20 @@ CellStyle style_of(std::uint8_t attr, bool sixteen_colours);
 class Surface {
  public:
   virtual ~Surface() = default;
-  // Cells [from, to) of `row` changed; `cells` is the whole row as it is
-  // now. The cells before `from` are on the surface as `cells` has them
-  // (earlier runs of this frame included), so a surface may write a few of
-  // them again rather than move past them.
+  // Cells [from, to) of `row` are to be drawn; `cells` is the whole row.
+  // The run holds the cells that changed and, between them, stretches of
+  // no more than bridge() that did not.
   virtual void put(int row, int from, int to, const platform::Cell* cells) = 0;
+  // How many unchanged cells the surface would rather draw again than move
+  // past (asked once).
+  virtual int bridge() const { return 0; }
   virtual void cursor(int row, int col, platform::CursorShape shape) = 0;
   virtual void flush() = 0;  // the frame is complete
 };
 
 class Renderer {
  public:
-  explicit Renderer(Surface& surface) : surface_(surface) {}
+  explicit Renderer(Surface& surface) : surface_(surface), bridge_(surface.bridge()) {}
   // The next frame draws every cell (after a resize or anything else that
   // spoilt the screen).
   void invalidate() { valid_ = false; }
@@ -52,6 +54,7 @@ class Renderer {
 
  private:
   Surface& surface_;
+  int bridge_;
   bool valid_ = false;
   std::array<std::array<platform::Cell, platform::kColumns>, platform::kMaxRows> shadow_{};
   std::uint64_t generation_ = 0;
@@ -77,6 +80,10 @@ struct TerminalCodes {
 // ends with the cursor placed and the attributes plain.
 class CellWriter {
  public:
+  // Cells that are already there are cheaper written again than jumped
+  // over when there are only a few, and keep a text with spaces in one
+  // piece on the wire.
+  static constexpr int kBridge = 4;
   CellWriter(const TerminalCodes& codes, bool sixteen_colours);
   void put(int row, int from, int to, const platform::Cell* cells);
   // The frame's bytes, ended with the cursor at (row, col); the next put
@@ -86,7 +93,7 @@ class CellWriter {
  private:
   struct Glyph {
     char bytes[4];
-    std::uint8_t size;
+    std::uint32_t size;
   };
   void ensure(std::size_t more);
   void append(std::string_view s);

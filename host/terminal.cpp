@@ -169,6 +169,7 @@ class Terminal::CursesSurface : public Surface {
     }
   }
   bool direct() const { return direct_ != nullptr; }
+  int bridge() const override { return direct_ ? CellWriter::kBridge : 0; }
   void put(int row, int from, int to, const platform::Cell* cells) override {
     if (row >= LINES || from >= COLS) return;
     to = std::min(to, COLS);

@@ -28,8 +28,6 @@ class VirtualSurface : public Surface {
     ASSERT_GE(from, 0);
     ASSERT_LT(from, to);
     ASSERT_LE(to, platform::kColumns);
-    // What the renderer promises of the cells before the run.
-    for (int c = 0; c < from; ++c) ASSERT_EQ(cells[row][c], now[c]) << row << "," << c;
     for (int c = from; c < to; ++c) cells[row][c] = now[c];
     puts += to - from;
   }
@@ -273,6 +271,7 @@ class WriterSurface : public Surface {
   void put(int row, int from, int to, const platform::Cell* cells) override {
     writer.put(row, from, to, cells);
   }
+  int bridge() const override { return CellWriter::kBridge; }
   void cursor(int row, int col, platform::CursorShape) override {
     row_ = row;
     col_ = col;
