@@ -59,35 +59,45 @@ bool Renderer::draw(const platform::Video& video) {
     row.fill(platform::Cell{});
     return row;
   }();
-  for (int r = 0; r < platform::kMaxRows; ++r) {
-    const platform::Cell* now = r < rows ? video.cells[r].data() : kBlankRow.data();
-    platform::Cell* old = shadow_[r].data();
-    if (!valid_) {
-      surface_.put(r, 0, platform::kColumns, now);
-    } else {
-      // Most rows are as they were: a row compares as memory first.
-      if (platform::same_cells(now, old, platform::kColumns)) continue;
-      int c = 0;
-      while (c < platform::kColumns) {
-        while (c + 4 <= platform::kColumns && same_four(now + c, old + c)) c += 4;
-        while (c < platform::kColumns && same_one(now + c, old + c)) ++c;
-        if (c == platform::kColumns) break;
-        const int from = c;
-        for (;;) {
-          while (c < platform::kColumns && !same_one(now + c, old + c)) ++c;
-          int gap = 0;
-          while (gap <= bridge_ && c + gap < platform::kColumns &&
-                 same_one(now + c + gap, old + c + gap)) {
-            ++gap;
-          }
-          if (gap > bridge_ || c + gap == platform::kColumns) break;
-          c += gap;  // a short stretch as it was: the run goes on over it
-        }
-        surface_.put(r, from, c, now);
-      }
+  // Most rows are as they were: rows compare as memory first, a few at a
+  // time.
+  constexpr int kBlock = 5;
+  for (int first = 0; first < platform::kMaxRows; first += kBlock) {
+    const int end = std::min(first + kBlock, platform::kMaxRows);
+    if (valid_ && end <= rows &&
+        platform::same_cells(video.cells[first].data(), shadow_[first].data(),
+                             static_cast<std::size_t>((end - first) * platform::kColumns))) {
+      continue;
     }
-    std::memcpy(old, now, sizeof(platform::Cell) * platform::kColumns);
-    drawn = true;
+    for (int r = first; r < end; ++r) {
+      const platform::Cell* now = r < rows ? video.cells[r].data() : kBlankRow.data();
+      platform::Cell* old = shadow_[r].data();
+      if (!valid_) {
+        surface_.put(r, 0, platform::kColumns, now);
+      } else {
+        if (platform::same_cells(now, old, platform::kColumns)) continue;
+        int c = 0;
+        while (c < platform::kColumns) {
+          while (c + 4 <= platform::kColumns && same_four(now + c, old + c)) c += 4;
+          while (c < platform::kColumns && same_one(now + c, old + c)) ++c;
+          if (c == platform::kColumns) break;
+          const int from = c;
+          for (;;) {
+            while (c < platform::kColumns && !same_one(now + c, old + c)) ++c;
+            int gap = 0;
+            while (gap <= bridge_ && c + gap < platform::kColumns &&
+                   same_one(now + c + gap, old + c + gap)) {
+              ++gap;
+            }
+            if (gap > bridge_ || c + gap == platform::kColumns) break;
+            c += gap;  // a short stretch as it was: the run goes on over it
+          }
+          surface_.put(r, from, c, now);
+        }
+      }
+      std::memcpy(old, now, sizeof(platform::Cell) * platform::kColumns);
+      drawn = true;
+    }
   }
   if (drawn || !cursor_same) {
     surface_.cursor(cursor_row, cursor_col, video.cursor);
