@@ -106,9 +106,9 @@ class CellWriter {
   std::array<std::string, 16> fg_;
   std::array<std::string, 8> bg_;
   std::function<std::string(int, int)> address_;
-  bool ansi_address_ = false;           // cup is ESC [ row ; col H, written without a table
-  std::vector<std::string> addresses_;  // cup by position, made when first used
-  std::size_t most_style_ = 0;          // the longest change of style, for room
+  // cup by position: made at the start where it has the ANSI form, else when first used
+  std::vector<std::string> addresses_;
+  std::size_t most_style_ = 0;  // the longest change of style, for room
 
   std::vector<char> out_;
   std::size_t used_ = 0;

@@ -141,7 +141,7 @@ const char* use_utf8_locale() {
 // keeps the rest (the status row, notices, keys, the cursor); it believes
 // the rows of video memory blank, so it is only ever left to draw below them
 // or over a screen it clears first, and it is told where the cursor is
-// before it draws.
+// whenever that is not where it believes.
 class Terminal::CursesSurface : public Surface {
  public:
   explicit CursesSurface(bool sixteen) : colours_(has_colors()) {
