@@ -2,7 +2,12 @@
 // and a renderer that sends only the cells that changed since the last frame.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -26,14 +31,20 @@ CellStyle style_of(std::uint8_t attr, bool sixteen_colours);
 class Surface {
  public:
   virtual ~Surface() = default;
-  virtual void put(int row, int col, char32_t glyph, const CellStyle& style) = 0;
+  // Cells [from, to) of `row` are to be drawn; `cells` is the whole row.
+  // The run holds the cells that changed and, between them, stretches of
+  // no more than bridge() that did not.
+  virtual void put(int row, int from, int to, const platform::Cell* cells) = 0;
+  // How many unchanged cells the surface would rather draw again than move
+  // past (asked once).
+  virtual int bridge() const { return 0; }
   virtual void cursor(int row, int col, platform::CursorShape shape) = 0;
   virtual void flush() = 0;  // the frame is complete
 };
 
 class Renderer {
  public:
-  Renderer(Surface& surface, bool sixteen_colours);
+  explicit Renderer(Surface& surface) : surface_(surface), bridge_(surface.bridge()) {}
   // The next frame draws every cell (after a resize or anything else that
   // spoilt the screen).
   void invalidate() { valid_ = false; }
@@ -43,13 +54,68 @@ class Renderer {
 
  private:
   Surface& surface_;
-  std::array<CellStyle, 256> styles_{};  // style_of every attribute
+  int bridge_;
   bool valid_ = false;
   std::array<std::array<platform::Cell, platform::kColumns>, platform::kMaxRows> shadow_{};
   std::uint64_t generation_ = 0;
   int rows_ = 0;
   int cursor_row_ = -1, cursor_col_ = -1;
   platform::CursorShape shape_ = platform::CursorShape::Normal;
+};
+
+// The sequences a terminal takes (from terminfo).
+struct TerminalCodes {
+  std::string sgr0;                // plain attributes
+  std::string bold, blink;         // empty where the terminal has none
+  std::array<std::string, 16> fg;  // setaf; 8..15 only where there are 16 colours
+  std::array<std::string, 8> bg;   // setab
+  std::function<std::string(int row, int col)> address;  // cup
+};
+
+// Turns runs of cells into the bytes of one frame: UTF-8 and style
+// sequences from tables made once, a style sequence only for what differs
+// from the cell before, a cursor address only where a run does not go on
+// from where the last one ended. Each frame starts from an unknown cursor
+// and unknown attributes (something else may write between frames) and
+// ends with the cursor placed and the attributes plain.
+class CellWriter {
+ public:
+  // Cells that are already there are cheaper written again than jumped
+  // over when there are only a few, and keep a text with spaces in one
+  // piece on the wire.
+  static constexpr int kBridge = 4;
+  CellWriter(const TerminalCodes& codes, bool sixteen_colours);
+  void put(int row, int from, int to, const platform::Cell* cells);
+  // The frame's bytes, ended with the cursor at (row, col); the next put
+  // begins the next frame.
+  std::string_view finish(int row, int col);
+
+ private:
+  struct Glyph {
+    char bytes[4];
+    std::uint32_t size;
+  };
+  void ensure(std::size_t more);
+  void append(std::string_view s);
+  void append_address(int row, int col);
+  void change_style(std::uint8_t attr);
+
+  std::array<Glyph, 256> glyphs_{};
+  std::array<CellStyle, 256> styles_{};
+  std::string sgr0_, bold_, blink_;
+  std::array<std::string, 16> fg_;
+  std::array<std::string, 8> bg_;
+  std::function<std::string(int, int)> address_;
+  // cup by position: made at the start where it has the ANSI form, else when first used
+  std::vector<std::string> addresses_;
+  std::size_t most_style_ = 0;  // the longest change of style, for room
+
+  std::vector<char> out_;
+  std::size_t used_ = 0;
+  bool started_ = false;
+  int at_row_ = -1, at_col_ = 0;  // where the terminal's cursor is, row -1 if not known
+  bool styled_ = false;
+  std::uint8_t attr_ = 0;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <curses.h>
 
 #include "host/signals.h"
+#include "platform/cp437.h"
 
 namespace host {
 namespace {
@@ -138,31 +140,48 @@ const char* use_utf8_locale() {
 // thousands of instructions each, and a scrolled window has many. Curses
 // keeps the rest (the status row, notices, keys, the cursor); it believes
 // the rows of video memory blank, so it is only ever left to draw below them
-// or over a screen it clears first, and it is told where the cursor is.
+// or over a screen it clears first, and it is told where the cursor is
+// whenever that is not where it believes.
 class Terminal::CursesSurface : public Surface {
  public:
-  explicit CursesSurface(bool sixteen)
-      : sixteen_(sixteen),
-        colours_(has_colors()),
-        direct_(sixteen && codeset_is_utf8() && capability("cup") && capability("sgr0") &&
-                capability("setaf") && capability("setab")) {
-    if (direct_) leaveok(stdscr, TRUE);  // curses need not move through the rows it believes blank
+  explicit CursesSurface(bool sixteen) : colours_(has_colors()) {
+    for (int code = 0; code < 256; ++code) {
+      glyphs_[static_cast<std::size_t>(code)] =
+          platform::cp437_to_unicode(static_cast<std::uint8_t>(code));
+      styles_[static_cast<std::size_t>(code)] = style_of(static_cast<std::uint8_t>(code), sixteen);
+      pairs_[static_cast<std::size_t>(code)] = pair_of(code, sixteen);
+    }
+    if (sixteen && codeset_is_utf8() && capability("cup") && capability("sgr0") &&
+        capability("setaf") && capability("setab")) {
+      TerminalCodes codes;
+      codes.sgr0 = capability("sgr0");
+      if (const char* s = capability("bold")) codes.bold = s;
+      if (const char* s = capability("blink")) codes.blink = s;
+      for (int c = 0; c < 16; ++c)
+        codes.fg[static_cast<std::size_t>(c)] = tiparm(capability("setaf"), c);
+      for (int c = 0; c < 8; ++c)
+        codes.bg[static_cast<std::size_t>(c)] = tiparm(capability("setab"), c);
+      codes.address = [](int row, int col) -> std::string {
+        return tiparm(capability("cup"), row, col);
+      };
+      direct_ = std::make_unique<CellWriter>(codes, sixteen);
+      leaveok(stdscr, TRUE);  // curses need not move through the rows it believes blank
+    }
   }
-  bool direct() const { return direct_; }
-  // Cells side by side in a row go to curses as one run.
-  void put(int row, int col, char32_t glyph, const CellStyle& style) override {
-    if (row >= LINES || col >= COLS) return;
+  bool direct() const { return direct_ != nullptr; }
+  int bridge() const override { return direct_ ? CellWriter::kBridge : 0; }
+  void put(int row, int from, int to, const platform::Cell* cells) override {
+    if (row >= LINES || from >= COLS) return;
+    to = std::min(to, COLS);
     if (direct_) {
-      put_direct(row, col, glyph, style);
+      direct_->put(row, from, to, cells);
       return;
     }
-    if (run_len_ > 0 && (row != run_row_ || col != run_col_ + run_len_)) end_run();
-    if (run_len_ == 0) {
-      run_row_ = row;
-      run_col_ = col;
-    }
-    if (!styled_ || !(style == style_)) use_style(style);
-    run_[static_cast<std::size_t>(run_len_++)] = cell_for(glyph);
+    // Copied in place: no wrap, no cursor move, so the bottom right cell is
+    // no different from the others.
+    int n = 0;
+    for (int c = from; c < to; ++c) run_[static_cast<std::size_t>(n++)] = cell_for(cells[c]);
+    mvadd_wchnstr(row, from, run_.data(), n);
   }
   void cursor(int row, int col, platform::CursorShape shape) override {
     row_ = row;
@@ -172,174 +191,99 @@ class Terminal::CursesSurface : public Surface {
                                                                    : 1;
     if (visibility != visibility_) {
       // Not every terminal knows the solid block; the normal cursor will do.
-      if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+      const int done = curs_set(visibility);
+      if (done == ERR && visibility == 2) curs_set(1);
       visibility_ = visibility;
+      hidden_ = visibility == 0 && done != ERR;
     }
   }
   void flush() override {
     const int row = row_ < LINES ? row_ : LINES - 1;
     const int col = col_ < COLS ? col_ : COLS - 1;
     if (!direct_) {
-      end_run();
       move(row, col);
       wnoutrefresh(stdscr);
       doupdate();
       return;
     }
     // What curses has to draw (a clear, the status row) goes first, so
-    // that the cells land on top of it.
-    wnoutrefresh(stdscr);
-    doupdate();
-    if (!out_.empty()) {
-      out_ += capability("sgr0");  // the plain attributes curses left
-      write_out(out_);
-      out_.clear();
-      styled_ = false;
+    // that the cells land on top of it. Most frames it has nothing, and
+    // asking it costs more than the cells.
+    if (cleared_ || is_wintouched(stdscr)) {
+      wnoutrefresh(stdscr);
+      doupdate();
+      cleared_ = false;
+      known_ = false;  // curses left the cursor where it last drew
     }
-    mvcur(-1, -1, row, col);  // from anywhere: curses knows the cursor again
-    at_row_ = row;
-    at_col_ = col;
+    // Curses is to know where the cursor is (it moves from there when it
+    // draws, suspends or ends), and telling it costs a few thousand
+    // instructions: a hidden cursor goes back where curses believes it.
+    if (hidden_ && known_) {
+      write_out(direct_->finish(known_row_, known_col_));
+      return;
+    }
+    write_out(direct_->finish(row, col));
+    if (!known_ || known_row_ != row || known_col_ != col) {
+      mvcur(-1, -1, row, col);
+      known_ = true;
+      known_row_ = row;
+      known_col_ = col;
+    }
   }
   // The screen was cleared or is about to be.
   void forget_cursor() {
     visibility_ = -1;
-    at_row_ = -1;
-    shown_.fill({});
+    hidden_ = false;
+    cleared_ = true;
   }
 
  private:
-  void put_direct(int row, int col, char32_t glyph, const CellStyle& style) {
-    if (row != at_row_ || col != at_col_) {
-      // A few cells that are already there are cheaper written again than
-      // jumped over, and keep a text with spaces in one piece on the wire.
-      if (row == at_row_ && col > at_col_ && col - at_col_ <= kBridge && known(row, at_col_, col)) {
-        for (int c = at_col_; c < col; ++c) {
-          const Shown& shown = shown_[static_cast<std::size_t>(row * platform::kColumns + c)];
-          put_direct(row, c, shown.glyph, shown.style);
-        }
-      } else {
-        out_ += address(row, col);
-      }
-    }
-    shown_[static_cast<std::size_t>(row * platform::kColumns + col)] = {glyph, style, true};
-    if (!styled_ || !(style == style_)) {
-      out_ += sgr(style);
-      style_ = style;
-      styled_ = true;
-    }
-    append_utf8(glyph);
-    at_row_ = row;
-    at_col_ = col + 1;
-    // After the last column the terminal waits to wrap: no place to trust.
-    if (at_col_ >= COLS) at_row_ = -1;
+  static short pair_of(int attr, bool sixteen) {
+    const CellStyle style = style_of(static_cast<std::uint8_t>(attr), sixteen);
+    return static_cast<short>(sixteen ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
   }
-  bool known(int row, int from, int to) const {
-    for (int c = from; c < to; ++c) {
-      if (!shown_[static_cast<std::size_t>(row * platform::kColumns + c)].known) return false;
-    }
-    return true;
-  }
-  const std::string& address(int row, int col) {
-    std::string& s = addresses_[static_cast<std::size_t>(row * platform::kColumns + col)];
-    if (s.empty()) s = tiparm(capability("cup"), row, col);
-    return s;
-  }
-  const std::string& sgr(const CellStyle& style) {
-    const auto key =
-        static_cast<std::size_t>(style.fg | style.bg << 4 | style.bold << 7 | style.blink << 8);
-    std::string& s = styles_[key];
-    if (s.empty()) {
-      s = capability("sgr0");
-      if (style.bold && capability("bold")) s += capability("bold");
-      if (style.blink && capability("blink")) s += capability("blink");
-      s += tiparm(capability("setaf"), style.fg);
-      s += tiparm(capability("setab"), style.bg);
-    }
-    return s;
-  }
-  void append_utf8(char32_t c) {
-    if (c < 0x80) {
-      out_ += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out_ += static_cast<char>(0xC0 | (c >> 6));
-      out_ += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out_ += static_cast<char>(0xE0 | (c >> 12));
-      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out_ += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out_ += static_cast<char>(0xF0 | (c >> 18));
-      out_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out_ += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  void use_style(const CellStyle& style) {
-    style_ = style;
-    styled_ = true;
-    // Glyphs stay below 0x110000, 21 bits; fg 0..15, bg 0..7, bold, blink.
-    style_key_ =
-        static_cast<std::uint32_t>(style.fg | style.bg << 4 | style.bold << 7 | style.blink << 8);
-    attrs_ = A_NORMAL;
-    if (style.bold) attrs_ |= A_BOLD;
-    if (style.blink) attrs_ |= A_BLINK;
-    pair_ = 0;
-    if (colours_) {
-      pair_ = static_cast<short>(sixteen_ ? 1 + style.fg * 8 + style.bg : style.fg * 8 + style.bg);
-    } else if (style.bg != 0) {
-      attrs_ |= A_REVERSE;
-    }
-  }
-  // A screen holds few glyph and style pairs: most cells come from here
+  // A screen holds few glyph and attribute pairs: most cells come from here
   // rather than from setcchar.
-  const cchar_t& cell_for(char32_t glyph) {
-    const std::uint32_t key = glyph ^ (style_key_ << 21);
+  const cchar_t& cell_for(platform::Cell cell) {
+    const std::uint32_t key = static_cast<std::uint32_t>(cell.ch | cell.attr << 8);
     Cached& c = cache_[(key * 2654435761u) >> (32 - kCacheBits)];
     if (!c.valid || c.key != key) {
-      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-      setcchar(&c.cell, text, attrs_, pair_, nullptr);
+      const CellStyle& style = styles_[cell.attr];
+      attr_t attrs = A_NORMAL;
+      if (style.bold) attrs |= A_BOLD;
+      if (style.blink) attrs |= A_BLINK;
+      short pair = 0;
+      if (colours_) {
+        pair = pairs_[cell.attr];
+      } else if (style.bg != 0) {
+        attrs |= A_REVERSE;
+      }
+      const wchar_t text[2] = {static_cast<wchar_t>(glyphs_[cell.ch]), L'\0'};
+      setcchar(&c.cell, text, attrs, pair, nullptr);
       c.key = key;
       c.valid = true;
     }
     return c.cell;
   }
-  // Copied in place: no wrap, no cursor move, so the bottom right cell is
-  // no different from the others.
-  void end_run() {
-    if (run_len_ == 0) return;
-    mvadd_wchnstr(run_row_, run_col_, run_.data(), run_len_);
-    run_len_ = 0;
-  }
 
-  bool sixteen_;
   bool colours_;
-  bool direct_;
-  std::string out_;
-  int at_row_ = -1, at_col_ = 0;  // where the terminal's cursor is, row -1 if not known
-  struct Shown {
-    char32_t glyph = 0;
-    CellStyle style{};
-    bool known = false;
-  };
-  static constexpr int kBridge = 4;
-  std::array<Shown, platform::kMaxRows * platform::kColumns> shown_{};
-  std::array<std::string, 512> styles_;
-  std::array<std::string, platform::kMaxRows * platform::kColumns> addresses_;
+  std::unique_ptr<CellWriter> direct_;
+  bool cleared_ = true;  // curses has a clear to send
+  bool hidden_ = false;
+  bool known_ = false;  // where curses believes the cursor is: known_row_, known_col_
+  int known_row_ = 0, known_col_ = 0;
+  std::array<char32_t, 256> glyphs_{};
+  std::array<CellStyle, 256> styles_{};
+  std::array<short, 256> pairs_{};
   int row_ = 0, col_ = 0;
   int visibility_ = -1;
-  CellStyle style_{};
-  bool styled_ = false;
-  attr_t attrs_ = A_NORMAL;
-  short pair_ = 0;
   std::array<cchar_t, platform::kColumns> run_{};
-  int run_row_ = 0, run_col_ = 0, run_len_ = 0;
   struct Cached {
     std::uint32_t key = 0;
     bool valid = false;
     cchar_t cell{};
   };
   static constexpr int kCacheBits = 10;
-  std::uint32_t style_key_ = 0;
   std::array<Cached, 1u << kCacheBits> cache_{};
 };
 
@@ -388,7 +332,7 @@ Terminal::Terminal() {
     }
   }
   surface_ = std::make_unique<CursesSurface>(sixteen);
-  renderer_ = std::make_unique<Renderer>(*surface_, sixteen);
+  renderer_ = std::make_unique<Renderer>(*surface_);
   curs_set(0);
   if (xterm_titles(term)) {
     title_mode_ = TitleMode::kXterm;
