@@ -119,7 +119,7 @@ Idler* idler() { return m().waiter.idler(); }
 
 int wait_fds(int* fds, int max) {
   WaitSet set;
-  m().waiter.build_wait_set(set, m().uarts);
+  m().waiter.build_wait_set(set, m().uarts, m().wire);
   const int n = std::min(set.count, max);
   std::copy(set.fd, set.fd + n, fds);
   return n;
@@ -315,6 +315,7 @@ void idle_wait() {
     until -= now;
     timeout = steady::sooner(timeout, until);
   }
+  if (due.stream_read) timeout = steady::sooner(timeout, WireClock::kMaxLag);
   timeout = m().presenter.before_wait(timeout, wire, due.any ? due.last : kNever,
                                       !due.streaming && m().waiter.keys_end_waits());
   m().waiter.wait(timeout, due.any, wire, m().uarts);
@@ -323,6 +324,7 @@ void idle_wait() {
   if (wire.paced()) {
     const std::int64_t after = wire.fine_now();
     if (due.any) wire.top_up(m().uarts, after - now);
+    if (due.stream_read) wire.read_streams(m().uarts, after - now);
     if (due.any && after >= due.first) {
       poll_keys();
       take_due(after);

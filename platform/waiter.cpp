@@ -1,5 +1,7 @@
 #include "platform/waiter.h"
 
+#include <algorithm>
+
 #include "platform/events.h"
 #include "platform/internal.h"
 #include "platform/steady/steady.h"
@@ -56,14 +58,15 @@ void Waiter::flush_lines(const Uarts& uarts) {
   }
 }
 
-void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts) const {
+void Waiter::build_wait_set(WaitSet& set, const Uarts& uarts, const WireClock& clock) const {
   // Keys a wait saw stay with the source until the program looks for one:
   // watched again, they would end every wait at once (a long block sent
   // with a key typed).
   if (keys_ && !key_waiting() && !keys_ready_) set.add(key_fd_);
-  for (const auto& u : uarts) {
+  for (std::size_t i = 0; i < uarts.size(); ++i) {
+    const Uart8250& u = uarts[i];
     const LineBackend* l = u.line();
-    if (l && l->queued() == 0 && u.receiver_free()) set.add(l->wait_fd());
+    if (l && l->queued() == 0 && u.receiver_free() && !clock.unwatched(i)) set.add(l->wait_fd());
   }
 }
 
@@ -84,7 +87,7 @@ std::int64_t Waiter::timer_timeout(WireClock& clock, const Uarts& uarts) const {
 
 void Waiter::wait(std::int64_t timeout, bool pass, WireClock& clock, const Uarts& uarts) {
   WaitSet set;
-  build_wait_set(set, uarts);
+  build_wait_set(set, uarts, clock);
   flush_lines(uarts);
   if (idler_) {
     if (pass) {
@@ -109,8 +112,12 @@ void Waiter::after_wait(const WaitSet& set, WireClock& clock, const Uarts& uarts
       continue;
     }
     if (!set.ready[k]) continue;
-    for (const auto& u : uarts) {
-      if (u.line() && u.line()->wait_fd() == set.fd[k]) u.line()->fill();
+    for (std::size_t i = 0; i < uarts.size(); ++i) {
+      LineBackend* l = uarts[i].line();
+      if (!l || l->wait_fd() != set.fd[k]) continue;
+      const std::size_t before = l->queued();
+      l->fill();
+      clock.filled(uarts, i, l->queued() - std::min(l->queued(), before));
     }
   }
   // The key source also sees to what signals leave for it (a resize).

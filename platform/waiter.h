@@ -44,8 +44,8 @@ class Waiter {
 
   // The keys while a key can be taken and none was seen; a line while its
   // queue is empty and its receiver free (a port nobody reads costs nothing
-  // however much waits).
-  void build_wait_set(WaitSet& set, const Uarts& uarts) const;
+  // however much waits; a streaming line is read after the wait instead).
+  void build_wait_set(WaitSet& set, const Uarts& uarts, const WireClock& clock) const;
   // The clock's next second when the program has been looking at it, and
   // line housekeeping; -1 for none.
   std::int64_t timer_timeout(WireClock& clock, const Uarts& uarts) const;

@@ -54,7 +54,8 @@ Due WireClock::due(const Uarts& uarts) {
     if (!l || !u.receiver_free()) continue;
     const std::size_t queued = std::min<std::size_t>(l->queued(), 1u << 20);
     if (queued == 0) {
-      streaming_[i] = false;
+      if (streaming_[i] && sent_since(u, wire_ - kMaxLag)) streaming_[i] = false;
+      if (streaming_[i]) d.stream_read = true;
       continue;
     }
     const std::int64_t first = std::max(u.receive_due(), wire_);
@@ -84,6 +85,32 @@ void WireClock::top_up(const Uarts& uarts, std::int64_t slept) {
     l->top_up();
     const auto added = static_cast<std::int64_t>(l->queued() - std::min(l->queued(), before));
     streaming_[i] = 2 * added * char_time >= slept;
+  }
+}
+
+void WireClock::filled(const Uarts& uarts, std::size_t i, std::size_t bytes) {
+  if (wire_ == kUnpaced) return;
+  const std::int64_t now = coarse_now();
+  window_bytes_[i] += bytes;
+  const std::int64_t span = now - window_start_[i];
+  if (span < kMaxLag) return;
+  const auto carried = static_cast<std::int64_t>(std::min<std::size_t>(window_bytes_[i], 1u << 20));
+  // A line the station answers on is a conversation, not a stream: its
+  // peer waits for the answers.
+  if (window_start_[i] != kNever && 2 * carried * uarts[i].char_time_ns() >= span &&
+      !sent_since(uarts[i], window_start_[i])) {
+    streaming_[i] = true;
+  }
+  window_start_[i] = now;
+  window_bytes_[i] = 0;
+}
+
+void WireClock::read_streams(const Uarts& uarts, std::int64_t slept) {
+  for (std::size_t i = 0; i < uarts.size(); ++i) {
+    LineBackend* l = uarts[i].line();
+    if (!streaming_[i] || !l || l->queued() != 0 || !uarts[i].receiver_free()) continue;
+    l->top_up();
+    streaming_[i] = 2 * static_cast<std::int64_t>(l->queued()) * uarts[i].char_time_ns() >= slept;
   }
 }
 

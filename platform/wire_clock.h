@@ -21,6 +21,10 @@ inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min() 
 struct Due {
   bool any = false;
   bool streaming = false;  // a line's peer keeps writing as fast as the line carries
+  // A streaming line whose queue ran out: it is read again after kMaxLag
+  // rather than watched, so that a peer writing a few bytes at a time does
+  // not wake the machine for each write.
+  bool stream_read = false;
   std::int64_t first = 0, last = 0;
 };
 
@@ -96,7 +100,21 @@ class WireClock {
   // less than two waits' worth, reads what came meanwhile, so that a peer
   // that keeps writing is read before the queue runs out.
   void top_up(const Uarts& uarts, std::int64_t slept);
-  void line_attached(int index) { streaming_[static_cast<std::size_t>(index)] = false; }
+  // After a wait of `slept`, each streaming line whose queue had run out
+  // reads what came; one that brought less than half what the line carries
+  // streams no more and is watched again.
+  void read_streams(const Uarts& uarts, std::int64_t slept);
+  // A watched line of UART i became readable and brought `bytes`: one that
+  // brings at least half what it carries over kMaxLag streams from then on.
+  void filled(const Uarts& uarts, std::size_t i, std::size_t bytes);
+  // The line of UART i is read after a wait, not watched during it.
+  bool unwatched(std::size_t i) const { return streaming_[i]; }
+  void line_attached(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    streaming_[i] = false;
+    window_start_[i] = kNever;
+    window_bytes_[i] = 0;
+  }
 
  private:
   Clock* clock_ = nullptr;
@@ -106,6 +124,13 @@ class WireClock {
   bool coarse_valid_ = false;
   std::int64_t last_arrival_ = kNever;  // wire time of the last byte a receiver took
   std::array<bool, 4> streaming_{};     // the last top-up brought more
+  // The UART has sent a byte that is on the wire at `t` or later.
+  bool sent_since(const Uart8250& u, std::int64_t t) const {
+    return u.transmitter_next(wire_) >= t;
+  }
+  // What watched lines brought since the start of their window.
+  std::array<std::int64_t, 4> window_start_{kNever, kNever, kNever, kNever};
+  std::array<std::size_t, 4> window_bytes_{};
 };
 
 }  // namespace platform::detail

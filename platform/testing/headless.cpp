@@ -31,8 +31,12 @@ class ManualClock : public Clock {
 class HookIdler : public Idler {
  public:
   HookIdler(Headless& owner, ManualClock& clock) : owner_(owner), clock_(clock) {}
-  void idle(std::int64_t /*timeout_ns*/, WaitSet& /*set*/) override {
+  void idle(std::int64_t timeout_ns, WaitSet& set) override {
     ++count;
+    if (owner_.on_idle_watching) {
+      if (!owner_.on_idle_watching(set, timeout_ns)) throw Stalled{};
+      return;
+    }
     if (!owner_.on_idle || !owner_.on_idle()) throw Stalled{};
   }
   void pass(std::int64_t timeout_ns, WaitSet& set) override {

@@ -83,6 +83,9 @@ class Headless {
   // Called each time the station idles. Return true after making something
   // happen (a key, a byte, a tick); false, or no hook, throws Stalled.
   std::function<bool()> on_idle;
+  // Instead of on_idle where set: sees what the wait watches and for how
+  // long (-1: no limit), and may mark descriptors ready.
+  std::function<bool(WaitSet& set, std::int64_t timeout_ns)> on_idle_watching;
   int idle_count() const;
 
   // Screen read-back, positions from 1 as on the PC.

@@ -458,4 +458,113 @@ INSTANTIATE_TEST_SUITE_P(Pace, StreamingPeer,
                                                       false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A peer that writes `piece` characters at once every `every_ns`, at the
+// line's rate or below, readable on a descriptor of its own; with
+// `answered` the station sends a byte back for each piece, as on a line
+// whose peer waits for answers.
+class PieceLine : public LineBackend {
+ public:
+  static constexpr int kFd = 98;
+  PieceLine(Headless& h, std::size_t piece, std::int64_t every_ns, std::int64_t until)
+      : h_(h), piece_(piece), every_ns_(every_ns), until_(until) {}
+  int wait_fd() const override { return kFd; }
+  std::size_t queued() const override { return queue_.size() - pos_; }
+  bool receive(std::uint8_t& b) override {
+    if (pos_ == queue_.size()) return false;
+    b = static_cast<std::uint8_t>(queue_[pos_++]);
+    return true;
+  }
+  void transmit(std::uint8_t) override { ++answers; }
+  void fill() override { top_up(); }
+  void top_up() override {
+    for (; next_ <= std::min(h_.line_clock(), until_); next_ += every_ns_) {
+      queue_.append(piece_, 'p');
+    }
+  }
+  // Written but not yet read: the descriptor is readable.
+  bool readable() const { return next_ <= std::min(h_.line_clock(), until_); }
+  std::int64_t next_write() const { return next_; }
+  int answers = 0;
+
+ private:
+  Headless& h_;
+  std::size_t piece_;
+  std::int64_t every_ns_, until_;
+  std::int64_t next_ = 0;
+  std::string queue_;
+  std::size_t pos_ = 0;
+};
+
+struct PieceCase {
+  const char* name;
+  std::size_t piece;
+  std::int64_t every_ns;
+  bool answered;
+  bool streams;  // the line is then read after each lag, not watched
+};
+
+class PiecesOnTheLine : public Wire, public ::testing::WithParamInterface<PieceCase> {};
+
+// A peer that writes its stream a few characters at a time is read after
+// each lag rather than watched, so that it does not wake the machine for
+// every piece; a slower peer, or one that is answered, is watched and has
+// each piece seen as soon as it is written. Every byte arrives either way.
+TEST_P(PiecesOnTheLine, AreReadAfterALagOnlyWhileTheyStream) {
+  constexpr std::int64_t kUntil = 300'000'000, kLag = 16'000'000;
+  const PieceCase& c = GetParam();
+  attach_line(2, std::make_unique<PieceLine>(h, c.piece, c.every_ns, kUntil));
+  auto& line = static_cast<PieceLine&>(*platform::line(2));
+  open(1, 0x07);
+  std::int64_t latest = 0;  // how long after it was written a piece was seen
+  int unwatched = 0;        // waits with the line's queue empty that did not watch it
+  h.on_idle_watching = [&](WaitSet& set, std::int64_t timeout) {
+    if (h.line_clock() >= kUntil && !line.readable()) return false;
+    bool watched = false;
+    for (int k = 0; k < set.count; ++k) watched |= set.fd[k] == PieceLine::kFd;
+    if (!watched) {
+      ++unwatched;
+      // Not watched: only the wait's own limit ends it.
+      EXPECT_GE(timeout, 0) << "a line that is not watched is read after a limit";
+      EXPECT_LE(timeout, kLag);
+      h.advance_line_clock(timeout < 0 ? kLag : timeout);
+      return true;
+    }
+    const std::int64_t wake =
+        timeout < 0 ? line.next_write() : std::min(line.next_write(), h.line_clock() + timeout);
+    if (wake > h.line_clock()) h.advance_line_clock(wake - h.line_clock());
+    if (line.readable()) {
+      latest = std::max(latest, h.line_clock() - line.next_write());
+      for (int k = 0; k < set.count; ++k) set.ready[k] = set.fd[k] == PieceLine::kFd;
+    }
+    return true;
+  };
+  std::size_t seen = 0;
+  EXPECT_THROW(
+      {
+        for (;;) {
+          (void)kbhit();
+          for (; seen < g_arrivals.size(); ++seen) {
+            if (c.answered && seen % c.piece == c.piece - 1) send('a');
+          }
+        }
+      },
+      platform::testing::Stalled);
+  h.on_idle_watching = nullptr;
+  const std::int64_t pieces = kUntil / c.every_ns + 1;
+  EXPECT_EQ(g_arrivals.size(), static_cast<std::size_t>(pieces) * c.piece) << "every byte";
+  if (c.streams) {
+    EXPECT_GT(unwatched, 0) << "read after a lag";
+  } else {
+    EXPECT_EQ(unwatched, 0);
+    EXPECT_EQ(latest, 0) << "each piece seen as it is written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pace, PiecesOnTheLine,
+    ::testing::Values(PieceCase{"above_half_rate_in_pieces", 10, 14 * 95486, false, true},
+                      PieceCase{"half_rate_answered", 10, 20 * 95486, true, false},
+                      PieceCase{"quarter_rate", 10, 40 * 95486, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
