@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/backends.h"
+
 namespace lines {
 
 class LineQueue {
@@ -28,6 +30,7 @@ class LineQueue {
   }
   std::size_t size() const { return len_ - pos_; }
   void clear() { pos_ = len_ = 0; }
+  platform::QueueView view() { return {bytes_.data(), &pos_, &len_}; }
 
  private:
   Read read_more(int fd);

@@ -57,6 +57,7 @@ class NetLine : public platform::LineBackend {
     byte = in_[pos_];
     return true;
   }
+  platform::QueueView queue_view() override { return {in_.data(), &pos_, &len_}; }
   // Collected until flush(); what the server cannot take yet waits, up to a
   // few KB, and is sent when it can. Lost while there is no connection. A
   // server that leaves the answers to its own negotiation unread, or sends

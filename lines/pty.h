@@ -36,6 +36,7 @@ class PtyLine : public platform::LineBackend {
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   bool peek(std::uint8_t& byte) const override { return queue_.peek(byte); }
+  platform::QueueView queue_view() override { return queue_.view(); }
   // Collected until flush(), then written in one piece. Nobody reading:
   // once the kernel's buffer is full the rest is lost.
   void transmit(std::uint8_t byte) override;

@@ -39,6 +39,7 @@ class TtyLine : public platform::LineBackend {
   std::size_t queued() const override { return queue_.size(); }
   bool receive(std::uint8_t& byte) override { return queue_.next(byte); }
   bool peek(std::uint8_t& byte) const override { return queue_.peek(byte); }
+  platform::QueueView queue_view() override { return queue_.view(); }
   void transmit(std::uint8_t byte) override;
   void configure(const platform::LineFormat& format) override;
   void modem(bool dtr, bool rts) override;

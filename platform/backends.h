@@ -35,6 +35,15 @@ inline constexpr std::uint8_t kLineRi = 0x40;
 inline constexpr std::uint8_t kLineDcd = 0x80;
 inline constexpr std::uint8_t kStatusLines = kLineCts | kLineDsr | kLineRi | kLineDcd;
 
+// Where a line keeps the bytes it has queued, so that the UART takes them
+// without a call for each: the next one is bytes[*pos] while *pos < *end,
+// and taking it moves *pos on. The pointers stay valid for the line's life.
+struct QueueView {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t* pos = nullptr;
+  const std::size_t* end = nullptr;
+};
+
 // What a COM port's cable leads to. Received bytes wait in the backend's
 // own queue; the UART takes them from there one at a time, at the pace of
 // the line, and what is not queued yet stays with the host.
@@ -57,6 +66,10 @@ class LineBackend {
   // The byte receive() would give next, left in the queue; false when the
   // queue is empty or the line cannot tell (set_byte_taken_alone()).
   virtual bool peek(std::uint8_t& /*byte*/) const { return false; }
+  // The queue itself, for a line whose receive() and peek() do no more
+  // than read it; none (receive() is called) for any other. Asked once,
+  // when the line is attached.
+  virtual QueueView queue_view() { return {}; }
   // Send one byte. Returns promptly: a byte the host cannot take is lost,
   // as on a line with nothing attached. A backend may collect bytes until
   // flush(), which the machine calls before every wait.

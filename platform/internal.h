@@ -41,7 +41,7 @@ bool in_handler();
 void note_activity();
 void note_clock_read();   // the program looked at the clock: it may wait on it
 void note_transmit();     // a UART handed a byte to its line
-void note_uart_access();  // a UART's registers were accessed: its receiver may be free
+void note_uart_access();  // a UART's receiver may have become free to take a byte
 // The program read a line status register, the same value `repeats` times
 // in a row before. Wire time passes as for a program polling it: until a
 // busy holding register is empty; read again, until the shift register is;

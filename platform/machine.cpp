@@ -211,34 +211,36 @@ namespace {
 // main loop deals with what came before it first. True when a byte came.
 bool take_due(std::int64_t until) {
   WireClock& wire = m().wire;
+  // Loads the handlers between the bytes would make the compiler repeat.
+  const std::size_t most = g_most_per_poll;
+  const int alone = g_taken_alone;
   bool took = false, stop = false;
   std::size_t n = 0;
   std::int64_t first = 0;
   std::uint8_t index = 0;
-  while (!stop && n < g_most_per_poll && wire.first_due(m().uarts, m().wired, first, &index) &&
+  while (!stop && n < most && wire.first_due(m().uarts, m().wired, first, &index) &&
          first <= until) {
     // The line whose byte is due first gives bytes while its next one is
     // due before any other line's (with one line: until none is due).
     std::int64_t others = until;
     for (const std::uint8_t i : m().wired) {
       const Uart8250& o = m().uarts[i];
-      if (i != index && o.receiver_free() && o.line()->queued() > 0) {
+      if (i != index && o.receiver_free() && o.line_has_bytes()) {
         others = std::min(others, std::max(o.receive_due(), wire.wire()));
       }
     }
     Uart8250& u = m().uarts[index];
-    LineBackend& line = *u.line();
-    for (; n < g_most_per_poll; ++n) {
+    for (; n < most; ++n) {
       if (!u.receiver_free()) break;
       // A byte the line shows is queued: the count is asked only when the
       // line cannot show it.
       std::uint8_t next = 0;
-      const bool shown = g_taken_alone >= 0 && line.peek(next);
-      if (!shown && line.queued() == 0) break;
+      const bool shown = alone >= 0 && u.peek_line(next);
+      if (!shown && !u.line_has_bytes()) break;
       const std::int64_t t = std::max(u.receive_due(), wire.wire());
       if (t > others) break;
-      if (g_taken_alone >= 0) {
-        stop = !shown || next == g_taken_alone;
+      if (alone >= 0) {
+        stop = !shown || next == alone;
         if (stop && n > 0) break;
       }
       wire.advance(t);

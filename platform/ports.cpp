@@ -67,7 +67,9 @@ inline Pic8259& pic(Device d) {
   const int offset = port & (kUartPorts - 1);
   Uart8250& u = detail::uart(index);
   const std::uint8_t v = u.read(offset, now);
-  detail::note_uart_access();
+  // Of the reads, only the receiver buffer's frees the receiver; a change
+  // of the interrupt output is given below.
+  if (offset == kUartData) detail::note_uart_access();
   detail::update_irq_line(index);
   if (offset == kUartLsr) {
     const bool same = g_status.uart == &u && g_status.value == v;
@@ -94,7 +96,9 @@ inline Pic8259& pic(Device d) {
     const int offset = port & (kUartPorts - 1);
     if (offset == kUartData) detail::note_transmit();  // a divisor write just flushes nothing
     detail::uart(index).write(offset, value, platform::wire_time());
-    detail::note_uart_access();
+    // Of the writes, only the modem control register's (loopback on or
+    // off) changes whether the receiver takes from the line.
+    if (offset == kUartMcr) detail::note_uart_access();
     detail::update_irq_line(index);
   }
   detail::pump_devices();

@@ -27,6 +27,7 @@ void Uart8250::reset() {
 
 void Uart8250::attach(LineBackend* line) {
   line_ = line;
+  view_ = line ? line->queue_view() : QueueView{};
   told_format_.reset();
   told_dtr_ = false;
   told_rts_ = false;

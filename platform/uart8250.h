@@ -115,7 +115,12 @@ class Uart8250 {
   // take_from_line() where the caller found can_take(now) already.
   bool take_byte(std::int64_t now) {
     std::uint8_t byte = 0;
-    if (!line_->receive(byte)) return false;
+    if (view_.bytes) {
+      if (*view_.pos == *view_.end) return false;
+      byte = view_.bytes[(*view_.pos)++];
+    } else if (!line_->receive(byte)) {
+      return false;
+    }
     rbr_ = byte;
     lsr_ |= kLsrDataReady;
     if (now != kUnpaced) {
@@ -130,6 +135,17 @@ class Uart8250 {
   // The receiver is free and its next byte due, if the line has one.
   bool can_take(std::int64_t now) const {
     return receiver_free() && (now == kUnpaced || now >= rx_due_);
+  }
+  // The line's next byte, left queued (LineBackend::peek()).
+  bool peek_line(std::uint8_t& byte) const {
+    if (!view_.bytes) return line_->peek(byte);
+    if (*view_.pos == *view_.end) return false;
+    byte = view_.bytes[*view_.pos];
+    return true;
+  }
+  // The line has bytes queued.
+  bool line_has_bytes() const {
+    return view_.bytes ? *view_.pos != *view_.end : line_->queued() > 0;
   }
   // Discards the received byte (an interrupt nobody serves).
   void drop_received() { lsr_ &= static_cast<std::uint8_t>(~kLsrDataReady); }
@@ -183,6 +199,7 @@ class Uart8250 {
   std::uint8_t dlm_ = 0;
 
   LineBackend* line_ = nullptr;
+  QueueView view_;  // the line's, taken when it is attached
   std::optional<LineFormat> told_format_;
   bool told_dtr_ = false;
   bool told_rts_ = false;

@@ -1,8 +1,12 @@
 // The 8250 as the program sees it through the I/O bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/events.h"
@@ -311,6 +315,48 @@ TEST(LineModem, ToldOnlyOnChange) {
   outportb(0x3EC, 0x0B);  // OUT2 only: DTR and RTS unchanged
   outportb(0x3EC, 0x02);
   EXPECT_EQ(l->calls, (std::vector<std::pair<bool, bool>>{{true, true}, {false, true}}));
+}
+
+// A line that shows its queue to the UART and refills it as the hosts'
+// lines do: from the front, once it ran empty.
+class ViewLine : public platform::LineBackend {
+ public:
+  void refill(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+    pos_ = 0;
+    len_ = bytes.size();
+  }
+  std::size_t queued() const override { return len_ - pos_; }
+  bool receive(std::uint8_t& byte) override {
+    if (pos_ == len_) return false;
+    byte = bytes_[pos_++];
+    return true;
+  }
+  void transmit(std::uint8_t) override {}
+  platform::QueueView queue_view() override { return {bytes_.data(), &pos_, &len_}; }
+
+ private:
+  std::array<std::uint8_t, 8> bytes_{};
+  std::size_t pos_ = 0, len_ = 0;
+};
+
+TEST(LineQueueView, BytesComeInOrderAcrossRefillsAndLeaveTheQueue) {
+  Headless h;
+  auto owned = std::make_unique<ViewLine>();
+  ViewLine* line = owned.get();
+  platform::attach_line(2, std::move(owned));
+  std::string got;
+  const auto read_all = [&] {
+    while (inportb(0x2FD) & 0x01) got += static_cast<char>(inportb(0x2F8));
+  };
+  line->refill("AB");
+  EXPECT_EQ(inportb(0x2FD) & 0x01, 0x01);
+  EXPECT_EQ(line->queued(), 1u) << "the byte the UART holds left the line's queue";
+  read_all();
+  EXPECT_EQ(line->queued(), 0u);
+  line->refill("CDE");
+  read_all();
+  EXPECT_EQ(got, "ABCDE");
 }
 
 TEST(NoCable, SentBytesAreLostAndNothingArrives) {
