@@ -231,6 +231,26 @@ TEST_F(MonitorFlow, TheWindowIsChosenWhenTheCharacterIsTaken) {
   EXPECT_EQ(wline(1, 2), "B");
 }
 
+// A family number shown the LSV2 way, and then handed a way of its own:
+// the characters after that are shown its way.
+TEST_F(MonitorFlow, AFamilyHandedAnotherWayShowsItsWay) {
+  serial::set_charout(4, serial::LSV2_Charout);
+  serial::protokoll = 4;
+  serial::rx = 1;
+  peer().send("A1");
+  deliver();
+  serial::readuart();
+  serial::readuart();
+  serial::set_charout(4, serial::MIRAX_Charout);
+  peer().send("A1");
+  deliver();
+  serial::readuart();
+  serial::readuart();
+  serial::set_charout(4, nullptr);
+  EXPECT_EQ(wline(0, 2), "A1A1");
+  EXPECT_EQ(wcolours(0, 1, 2, 4), "7F37");
+}
+
 TEST_F(MonitorFlow, AWaitingKeyEndsTheWaitOnlyWhileTheRingIsEmpty) {
   peer().send("x");
   deliver();
