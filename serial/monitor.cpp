@@ -17,12 +17,19 @@ namespace {
 using console::kCyan, console::kGreen, console::kLightGrey, console::kRed, console::kWhite;
 using console::kMessageWindow, console::kReceiveWindow, console::kSendWindow;
 
+// A short text to show and its colour (-1: the window's own).
+struct Named {
+  char text[6];
+  int colour;
+};
+
 // " %02X" of a byte, without a formatted print per character.
-void hex(int c) {
+Named in_hex(int c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char text[] = {' ', kDigits[(c >> 4) & 0xF], kDigits[c & 0xF], '\0'};
-  platform::cputs(text);
+  return {{' ', kDigits[(c >> 4) & 0xF], kDigits[c & 0xF], '\0'}, -1};
 }
+
+void hex(int c) { platform::cputs(in_hex(c).text); }
 
 void red_hex(int c) {
   platform::textcolor(kRed);
@@ -59,6 +66,23 @@ void family_charout(std::int16_t c) {
 int lsv2_colour(int b) {
   if (b < 0x20) return -1;
   return b >= '0' && b <= '9' ? kWhite : kLightGrey;
+}
+
+// What LSV2 shows for a byte it shows neither as itself nor as the bid
+// that starts a line: its name or its value in hex.
+Named lsv2_named(int b) {
+  switch (b) {
+    case kStx:
+      return {" STX ", -1};
+    case kEtx:
+      return {" ETX ", -1};
+    case kEot:
+      return {" EOT ", -1};
+    case kDle:
+      return {" DLE ", kWhite};
+    default:
+      return in_hex(b);  // a check character that happens to be 0x05 among them
+  }
 }
 
 // The character shown in an exchange's monitor window as LSV2 shows it as
@@ -131,10 +155,32 @@ namespace {
   return c;
 }
 
+// A byte LSV2 shows by name or in hex, in an exchange's monitor window:
+// character by character as win_put puts them, and from the first that
+// does not go so on, the rest the long way. False for the bytes LSV2 shows
+// otherwise.
+bool shown_named(std::int16_t window, int b) {
+  if ((b == kEnq && chkflg == 0) || lsv2_colour(b) >= 0) return false;
+  const Named named = lsv2_named(b);
+  const char* rest = named.text;
+  while (*rest != '\0' &&
+         console::win_put(window, static_cast<std::uint8_t>(*rest), named.colour)) {
+    ++rest;
+  }
+  if (*rest == '\0') return true;
+  const std::int16_t before = console::awind;
+  console::win_change(window);
+  if (named.colour >= 0) platform::textcolor(named.colour);
+  platform::cputs(rest);
+  console::win_change(before);
+  return true;
+}
+
 // A byte read that did not go straight into its window's cells without a
-// call: with the checks made again, or the long way.
+// call: with the checks made again, by name, or the long way.
 [[gnu::noinline]] std::int16_t shown_otherwise(std::int16_t window, std::int16_t c) {
   if (shown_directly<false>(window, c, c >= 0x20)) return c;
+  if (window != kMessageWindow && shows_as_lsv2() && shown_named(window, c)) return c;
   return shown_switching(c);
 }
 
@@ -176,7 +222,9 @@ void writeuart(std::int16_t c, std::int16_t hexflag) {
   }
 
   if (hexflag == 0 || (rx == 0 && tx == 0)) {
-    if (shown_directly<false>(monitor_window(), b, b >= 0x20 && b <= 0x7E)) return;
+    const std::int16_t window = monitor_window();
+    if (shown_directly<false>(window, b, b >= 0x20 && b <= 0x7E)) return;
+    if (window != kMessageWindow && shows_as_lsv2() && shown_named(window, b)) return;
   }
   const std::int16_t before = console::awind;
   if (rx != 0 || tx != 0) {
@@ -199,36 +247,18 @@ void writeuart(std::int16_t c, std::int16_t hexflag) {
 
 void LSV2_Charout(std::int16_t c) {
   const int b = c & 0xFF;
-  switch (b) {
-    case kEnq:
-      if (chkflg == 0) {
-        platform::cputs("\n\rENQ");  // a new exchange starts a new monitor line
-      } else {
-        hex(b);  // a check character that happens to be 0x05
-      }
-      return;
-    case kStx:
-      platform::cputs(" STX ");
-      return;
-    case kEtx:
-      platform::cputs(" ETX ");
-      return;
-    case kEot:
-      platform::cputs(" EOT ");
-      return;
-    case kDle:
-      platform::textcolor(kWhite);
-      platform::cputs(" DLE ");
-      return;
-    default:
-      break;
+  if (b == kEnq && chkflg == 0) {
+    platform::cputs("\n\rENQ");  // a new exchange starts a new monitor line
+    return;
   }
   if (const int colour = lsv2_colour(b); colour >= 0) {
     platform::textcolor(colour);
     platform::putch(b);
-  } else {
-    hex(b);
+    return;
   }
+  const Named named = lsv2_named(b);
+  if (named.colour >= 0) platform::textcolor(named.colour);
+  platform::cputs(named.text);
 }
 
 void MIRAX_Charout(std::int16_t c) {
