@@ -168,8 +168,9 @@ void scroll_up() {
     const auto& below = v().cells[static_cast<std::size_t>(y)];
     std::copy(below.begin() + l, below.begin() + r, row.begin() + l);
   }
-  auto& last = v().cells[static_cast<std::size_t>(g_con.bottom - 1)];
-  std::fill(last.begin() + l, last.begin() + r, Cell{' ', g_con.attr});
+  // The new last line as a run of copies, not a cell at a time.
+  set_cells(bytes_at(v(), static_cast<std::size_t>(g_con.bottom - 1) * kColumns + l), r - l,
+            Cell{' ', g_con.attr});
   ++v().generation;
 }
 
