@@ -1,5 +1,7 @@
 #include "serial/monitor.h"
 
+#include <array>
+
 #include "console/keys.h"
 #include "console/windows.h"
 #include "platform/conio.h"
@@ -64,8 +66,14 @@ void family_charout(std::int16_t c) {
 // The colour LSV2 shows a printable character in, as itself; -1 for the
 // others, which it shows by name or in hex.
 int lsv2_colour(int b) {
+  // One look for each character a monitor shows.
+  static constexpr auto kAsItself = [] {
+    std::array<std::uint8_t, 256> colours{};
+    for (int c = 0; c < 256; ++c) colours[c] = c >= '0' && c <= '9' ? kWhite : kLightGrey;
+    return colours;
+  }();
   if (b < 0x20) return -1;
-  return b >= '0' && b <= '9' ? kWhite : kLightGrey;
+  return kAsItself[static_cast<std::uint8_t>(b)];
 }
 
 // What LSV2 shows for a byte it shows neither as itself nor as the bid
