@@ -10,6 +10,10 @@ namespace console {
 WINCOL wind[4];
 std::int16_t awind;
 
+namespace detail {
+std::uint8_t g_attr[4];
+}  // namespace detail
+
 namespace {
 
 constexpr int kFrameColour = kCyan;  // on black
@@ -29,26 +33,11 @@ void text_at(int x, int y, const char* s) {
   platform::cputs(s);
 }
 
-// Where win_change left each window's cursor (absolute) when it was in the
-// window's own rectangle, with the rows of the text mode then: on the way
-// back that view is set again without the checks of window_at. Rows 0: left
-// from another rectangle, or set up since. And its colours as an attribute,
-// made once.
-struct Kept {
-  int x, y, rows;
-  std::uint8_t attr;
-};
-Kept g_kept[4];
-
-// Where the last win_put went, aimed once: the next character for the same
-// window, in any colour, goes there while the console is as win_put left it,
-// with nothing of the active window to note again. nr -1: none, as after any
-// switch, clear or set-up, the only ways the active window changes.
-struct Direct {
-  std::int16_t nr = -1;
-  platform::Spot spot{};
-};
-Direct g_direct;
+// The rows of the text mode when win_change left each window in its own
+// rectangle: on the way back that view (the window's rectangle and its
+// kept cursor) is set again without the checks of window_at. 0: left from
+// another rectangle, or set up since.
+int g_rows[4];
 
 // The active window keeps where the cursor is.
 inline void leave() {
@@ -58,15 +47,7 @@ inline void leave() {
   w.x = static_cast<std::int16_t>(now.x - now.left + 1);
   w.y = static_cast<std::int16_t>(now.y - now.top + 1);
   const bool own = now.left == w.l && now.top == w.t && now.right == w.r && now.bottom == w.b;
-  Kept& k = g_kept[awind];
-  k.x = now.x;
-  k.y = now.y;
-  k.rows = own ? now.rows : 0;
-}
-
-// What textcolor(colour) makes of a window's own colours; -1 leaves them.
-std::uint8_t in_colour(std::uint8_t own, int colour) {
-  return static_cast<std::uint8_t>(colour < 0 ? own : (own & 0x70) | (colour & 0x8F));
+  g_rows[awind] = own ? now.rows : 0;
 }
 
 // What textbackground(bc) and then textcolor(tc) make of any attribute.
@@ -122,9 +103,10 @@ void scr_init() {
 void win_init(std::int16_t nr, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b,
               std::int16_t bc, std::int16_t tc) {
   if (!valid(nr)) return;
-  g_direct.nr = -1;
+  platform::close_lane();  // the only ways the active window changes
   wind[nr] = WINCOL{1, 2, l, t, r, b, bc, tc};
-  g_kept[nr] = Kept{0, 0, 0, colours(wind[nr])};
+  g_rows[nr] = 0;
+  detail::g_attr[nr] = colours(wind[nr]);
   select(nr);
   platform::clrscr();
   awind = nr;
@@ -137,10 +119,10 @@ void win_color(std::int16_t nr) {
 
 void win_clear(std::int16_t nr) {
   if (!valid(nr)) return;
-  g_direct.nr = -1;
+  platform::close_lane();
   leave();
   awind = nr;
-  g_kept[nr].rows = 0;
+  g_rows[nr] = 0;
   select(nr);
   platform::clrscr();
   wind[nr].x = 1;
@@ -150,64 +132,50 @@ void win_clear(std::int16_t nr) {
 
 void win_change(std::int16_t nr) {
   if (!valid(nr)) return;
-  g_direct.nr = -1;
+  platform::close_lane();
   leave();
   awind = nr;
   // The monitor switches windows twice for every character, mostly back to
   // the view a window was left as.
   const WINCOL& w = wind[nr];
-  const Kept& k = g_kept[nr];
-  if (platform::set_view(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, k.attr)) return;
+  if (platform::set_view(
+          platform::View{w.l, w.t, w.r, w.b, w.l + w.x - 1, w.t + w.y - 1, g_rows[nr]},
+          detail::g_attr[nr])) {
+    return;
+  }
   platform::window_at(w.l, w.t, w.r, w.b, w.x, w.y);
   platform::textattr(colours(w));
 }
 
-namespace {
+namespace detail {
 
-// win_put where no spot was aimed yet, or it no longer holds: the checks,
-// the character, and what the way back leaves in the active window. Apart,
-// so that the way through a spot stays a few instructions.
-[[gnu::noinline]] bool put_checked(std::int16_t nr, std::uint8_t c, int colour) {
+// win_put where the lane is not nr's, no longer holds or has a line to
+// note: the checks, the character, and what the way back leaves in the
+// active window.
+bool put_checked(std::int16_t nr, std::uint8_t c, int colour) {
   if (!valid(nr) || !valid(awind) || nr == awind) return false;
   const platform::View now = platform::view();
   WINCOL& a = wind[awind];
   // Back from nr, win_change would set the active window's kept view.
   if (now.left != a.l || now.top != a.t || now.right != a.r || now.bottom != a.b) return false;
-  Kept& k = g_kept[nr];
   WINCOL& w = wind[nr];
-  const std::uint8_t attr = in_colour(k.attr, colour);
-  platform::Spot& spot = g_direct.spot;
-  g_direct.nr = -1;
-  if (!platform::aim(platform::View{w.l, w.t, w.r, w.b, k.x, k.y, k.rows}, spot) ||
-      !platform::put_at(spot, attr, c)) {
+  if (!platform::aim(platform::View{w.l, w.t, w.r, w.b, w.l + w.x - 1, w.t + w.y - 1, g_rows[nr]},
+                     nr) ||
+      !platform::put_at(nr, in_colour(g_attr[nr], colour), c)) {
     return false;
   }
-  k.x = spot.x;
-  w.x = static_cast<std::int16_t>(spot.x - w.l + 1);
+  ++w.x;
   // What the way there and back leaves in the active window (leave() and
   // set_view()): its place noted, its own colours.
   a.x = static_cast<std::int16_t>(now.x - now.left + 1);
   a.y = static_cast<std::int16_t>(now.y - now.top + 1);
-  Kept& back = g_kept[awind];
-  back.x = now.x;
-  back.y = now.y;
-  back.rows = now.rows;
-  // Mostly the attribute as it is, which leaves the spot good.
-  platform::textattr(back.attr);
-  g_direct.nr = nr;
+  g_rows[awind] = now.rows;
+  // Mostly the attribute as it is, which leaves the lane open.
+  platform::textattr(g_attr[awind]);
   return true;
 }
 
-}  // namespace
-
-bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
-  if (nr == g_direct.nr && platform::put_at(g_direct.spot, in_colour(g_kept[nr].attr, colour), c)) {
-    g_kept[nr].x = g_direct.spot.x;
-    ++wind[nr].x;
-    return true;
-  }
-  return put_checked(nr, c, colour);
-}
+}  // namespace detail
 
 void crsr(std::int16_t i) {
   switch (i) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/video.h"
+
 namespace console {
 
 // Fixed windows, by number.
@@ -37,14 +39,38 @@ void win_clear(std::int16_t nr);
 // Makes window nr active where its output last stopped; the cursor of the
 // window left is kept.
 void win_change(std::int16_t nr);
+namespace detail {
+// Window nr's colours as an attribute, made once when it is set up.
+extern std::uint8_t g_attr[4];
+// What textcolor(colour) makes of a window's own colours; -1 leaves them.
+inline std::uint8_t in_colour(std::uint8_t own, int colour) {
+  return static_cast<std::uint8_t>(colour < 0 ? own : (own & 0x70) | (colour & 0x8F));
+}
+bool put_checked(std::int16_t nr, std::uint8_t c, int colour);
+}  // namespace detail
+
 // What win_change(nr), textcolor(colour) (-1: the window's own colours),
 // putch(c) and win_change back to the active window leave, for a printable
 // c that does not wrap, without the switches; false, and nothing done,
 // where that shortcut does not hold (nr is the active window, the active
 // one was left outside its rectangle, c would wrap): the caller switches.
 // The checks are made once for the characters that follow for the same
-// window, until anything else is done on the screen.
-bool win_put(std::int16_t nr, std::uint8_t c, int colour);
+// window, until anything else is done on the screen: those go straight
+// into the window's cells.
+inline bool win_put_plain(std::int16_t nr, std::uint8_t c, int colour);
+inline bool win_put(std::int16_t nr, std::uint8_t c, int colour) {
+  return win_put_plain(nr, c, colour) || detail::put_checked(nr, c, colour);
+}
+// win_put where it takes no call (the checks were made for the character
+// before, and it needs no note to the watched window's line); false, and
+// nothing done, otherwise.
+inline bool win_put_plain(std::int16_t nr, std::uint8_t c, int colour) {
+  // (nr & 3: a number that is no window's is no lane's either.)
+  if (!platform::put_plain(nr, detail::in_colour(detail::g_attr[nr & 3], colour), c)) return false;
+  ++wind[nr].x;
+  return true;
+}
+
 // Cursor shape: 0 hidden, 1 solid block, 2 normal underline.
 void crsr(std::int16_t i);
 

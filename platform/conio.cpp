@@ -23,11 +23,6 @@ struct Console {
 
 Console g_con;
 
-// Bumped at every change to the current view, the cursor, the attribute, the
-// text mode or the watched window: what a Spot was aimed at still holds while
-// it stays.
-std::uint64_t g_epoch = 0;
-
 // The watched window's line being written: its row (absolute, 0 for none)
 // and the first attribute in it that is not the window's own.
 struct Watch {
@@ -60,7 +55,7 @@ void move_cursor(int abs_x, int abs_y) {
   v().cursor_x = abs_x;
   v().cursor_y = abs_y;
   ++v().generation;
-  ++g_epoch;
+  close_lane();
 }
 
 void move_rel(int x, int y) { move_cursor(g_con.left + x - 1, g_con.top + y - 1); }
@@ -159,7 +154,9 @@ void note_written(std::uint8_t attr) {
 
 // The cursor's line ends here (line feed, return, wrap, clear).
 void note_line_end() {
-  if (g_watch.row != 0 && watching()) end_line();
+  if (g_watch.row == 0 || !watching()) return;
+  end_line();
+  close_lane();
 }
 
 // Row by row: a busy message window scrolls every few dozen characters.
@@ -171,8 +168,9 @@ void scroll_up() {
     const auto& below = v().cells[static_cast<std::size_t>(y)];
     std::copy(below.begin() + l, below.begin() + r, row.begin() + l);
   }
-  auto& last = v().cells[static_cast<std::size_t>(g_con.bottom - 1)];
-  std::fill(last.begin() + l, last.begin() + r, Cell{' ', g_con.attr});
+  // The new last line as a run of copies, not a cell at a time.
+  set_cells(bytes_at(v(), static_cast<std::size_t>(g_con.bottom - 1) * kColumns + l), r - l,
+            Cell{' ', g_con.attr});
   ++v().generation;
 }
 
@@ -187,7 +185,7 @@ void line_feed() {
 
 void set_mode_rows(int rows) {
   end_line();
-  ++g_epoch;
+  close_lane();
   if (v().rows != rows) {
     v().rows = rows;
     ++v().generation;
@@ -214,7 +212,7 @@ bool set_window(int left, int top, int right, int bottom) {
   top = std::clamp(top, 1, v().rows);
   bottom = std::clamp(bottom, 1, v().rows);
   if (left > right || top > bottom) return false;
-  ++g_epoch;
+  close_lane();
   g_con.left = left;
   g_con.top = top;
   g_con.right = right;
@@ -245,7 +243,7 @@ View view() {
 
 bool set_view(const View& view, std::uint8_t attr) {
   if (view.rows != v().rows) return false;
-  ++g_epoch;
+  close_lane();
   g_con.left = view.left;
   g_con.top = view.top;
   g_con.right = view.right;
@@ -255,62 +253,74 @@ bool set_view(const View& view, std::uint8_t attr) {
   return true;
 }
 
-bool aim(const View& view, Spot& spot) {
-  if (view.rows != v().rows || view.x < view.left || view.y < view.top || view.y > view.bottom) {
-    return false;
-  }
-  // Whether anyone listens is asked at each character: a listener comes and
-  // goes without the console.
-  const bool watched = g_watch.on && view.top == g_watch.top && view.left == g_watch.left &&
-                       view.right == g_watch.right && view.bottom == g_watch.bottom;
-  spot = Spot{view.x, view.y, view.right, &cell(view.x, view.y), watched, g_epoch};
-  return true;
-}
+namespace detail {
+Lane g_lane;
+}  // namespace detail
 
 namespace {
 
-void write_at(Spot& spot, std::uint8_t attr, std::uint8_t c) {
-  *spot.at++ = Cell{c, attr};
-  // A change, as the cursor's way there and back is: the machine tells a
-  // program that shows what it reads from one that idles by it.
-  ++v().generation;
-  ++spot.x;
-}
-
-// Apart from put_at, which comes here once a line, so that put_at itself
-// needs no frame.
-[[gnu::noinline]] bool put_noted(Spot& spot, std::uint8_t attr, std::uint8_t c) {
-  note_written_on(spot.y, attr);
-  write_at(spot, attr, c);
-  return true;
+// A lane into row y of the watched window: the attribute written there
+// without a note, if any.
+void set_quiet(detail::Lane& lane, int tag) {
+  lane.tag = lane.noted_tag = -1;
+  if (g_watch.row == lane.y && g_watch.colour >= 0) {
+    lane.tag = tag;
+  } else {
+    lane.noted_tag = tag;
+    lane.quiet = g_watch.row == lane.y ? g_watch.normal : 0x100;
+  }
 }
 
 }  // namespace
 
-bool put_at(Spot& spot, std::uint8_t attr, std::uint8_t c) {
-  if (spot.epoch != g_epoch || spot.x >= spot.right || control(c)) return false;
-  // Where note_written_on would change anything.
-  if (spot.watched && events::anyone_listening() &&
-      (g_watch.row != spot.y || (attr != g_watch.normal && g_watch.colour < 0))) {
-    return put_noted(spot, attr, c);
+bool aim(const View& view, int tag) {
+  detail::Lane& lane = detail::g_lane;
+  lane = detail::Lane{};
+  if (view.rows != v().rows || view.x < view.left || view.y < view.top || view.y > view.bottom) {
+    return false;
   }
-  write_at(spot, attr, c);
+  lane.at = &cell(view.x, view.y);
+  lane.end = &cell(view.right, view.y);
+  lane.y = view.y;
+  const bool watched = g_watch.on && view.top == g_watch.top && view.left == g_watch.left &&
+                       view.right == g_watch.right && view.bottom == g_watch.bottom;
+  if (watched) {
+    set_quiet(lane, tag);
+  } else {
+    lane.tag = tag;
+  }
+  return true;
+}
+
+bool put_at(int tag, std::uint8_t attr, std::uint8_t c) {
+  detail::Lane& lane = detail::g_lane;
+  if (!aimed(tag) || lane.at >= lane.end || control(c)) return false;
+  Cell* const at = lane.at;
+  const bool note = lane.noted_tag == tag && lane.quiet != attr && events::anyone_listening();
+  if (note) note_written_on(lane.y, attr);
+  *at = Cell{c, attr};
+  ++v().generation;
+  // A listener told of the line ended may have changed the console.
+  if (lane.end != nullptr && lane.at == at) {
+    ++lane.at;
+    if (note) set_quiet(lane, tag);
+  }
   return true;
 }
 
 void textcolor(int colour) {
-  ++g_epoch;
+  close_lane();
   g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x70) | (colour & 0x8F));
 }
 
 void textbackground(int colour) {
-  ++g_epoch;
+  close_lane();
   g_con.attr = static_cast<std::uint8_t>((g_con.attr & 0x8F) | ((colour & 0x07) << 4));
 }
 
 void textattr(std::uint8_t attr) {
   if (g_con.attr == attr) return;
-  ++g_epoch;
+  close_lane();
   g_con.attr = attr;
 }
 std::uint8_t gettextattr() { return g_con.attr; }
@@ -352,7 +362,7 @@ void put_char(std::uint8_t byte) {
   if (x < g_con.right) {
     video.cursor_x = x + 1;
     ++video.generation;
-    ++g_epoch;
+    close_lane();
   } else {
     move_rel(1, rel_y());
     line_feed();
@@ -439,7 +449,7 @@ int cprintf(const char* format, ...) {
 
 void watch_lines(int left, int top, int right, int bottom, std::uint8_t normal) {
   end_line();
-  ++g_epoch;
+  close_lane();
   g_watch = Watch{true, left, top, right, bottom, normal, 0, -1};
 }
 

@@ -27,28 +27,8 @@ View view();
 // A view() made current again, and textattr(attr), the cursor moved once;
 // false, and nothing changed, when the text mode's rows are not the view's.
 bool set_view(const View& view, std::uint8_t attr);
-// Characters put into a view that need not be the current one: aim() once
-// at the view's cursor, then put_at() for each character. The checks of the
-// view are made once: the spot is good while nothing has changed the
-// current view, its cursor, the attribute, the text mode or the watched
-// window since (a monitor writes many characters into one window in a row).
-struct Cell;
-struct Spot {
-  int x, y, right;  // absolute
-  Cell* at;         // the cell at x, y
-  bool watched;     // the view is the watched window
-  std::uint64_t epoch;
-};
-// The spot at view's cursor; false where the text mode's rows are not the
-// view's or the cursor is outside it.
-bool aim(const View& view, Spot& spot);
-// A printable character (not a control putch acts on) put at the spot in
-// `attr`: the cells and the reported lines are those of making the view
-// current, textattr(attr), putch(c) and going back, and spot.x moves on.
-// The current view and its cursor stay. False, and nothing done, where the
-// character would wrap (the view's last column) or the spot is no longer
-// good.
-bool put_at(Spot& spot, std::uint8_t attr, std::uint8_t c);
+// Characters put straight into a view that need not be the current one:
+// platform/video.h (aim, put_at).
 void textcolor(int colour);       // keeps bits 0-3 and 7
 void textbackground(int colour);  // keeps bits 0-2
 void textattr(std::uint8_t attr);

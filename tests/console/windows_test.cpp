@@ -366,6 +366,29 @@ TEST_F(Screen, AScrolledMessageLineIsToldBeforeItMoves) {
   EXPECT_EQ(heard.events.size(), 1u) << "the line under the cursor is blank";
 }
 
+// A lane into the current window, which is watched: a return at the first
+// column ends the line under it without moving the cursor, and what the
+// lane writes after that is a line of its own, as putch would make it.
+TEST_F(Screen, ALineEndedUnderALaneIsNotedAgain) {
+  platform::textmode(platform::TextMode::C4350);
+  platform::window(2, 20, 56, 48);
+  platform::watch_lines(2, 20, 56, 48, 0x07);
+  eventtest::Recorder heard;
+  platform::cputs("ab\r");
+  platform::View at = platform::view();
+  ASSERT_TRUE(platform::aim(at, 0));
+  EXPECT_TRUE(platform::put_at(0, 0x07, 'x'));
+  platform::putch('\r');
+  ++at.x;
+  if (!platform::put_plain(0, 0x07, 'y')) {
+    ASSERT_TRUE(platform::aim(at, 0));
+    EXPECT_TRUE(platform::put_at(0, 0x07, 'y'));
+  }
+  platform::putch('\r');
+  EXPECT_EQ(heard.texts(platform::events::Kind::kMessage),
+            (std::vector<std::string>{"ab", "xb", "xy"}));
+}
+
 // A character written straight into a window that is not the active one
 // leaves what the way there and back leaves: the same cells, cursor,
 // window places and colours, and the same message lines reported.
@@ -383,6 +406,19 @@ struct PutCase {
   int (*colour_of)(std::uint8_t) = nullptr;  // in place of colour, character by character
 };
 void PrintTo(const PutCase& c, std::ostream* os) { *os << c.what; }
+
+// Whether put_all writes straight: what `between` writes in another window
+// goes the same way as the characters.
+bool g_direct = false;
+
+// c into window nr from the active menu window, as put_all writes.
+void put_between(std::int16_t nr, std::uint8_t c, int colour) {
+  if (g_direct && console::win_put(nr, c, colour)) return;
+  console::win_change(nr);
+  if (colour >= 0) platform::textcolor(colour);
+  platform::putch(c);
+  console::win_change(3);
+}
 
 std::string counting(int n) {
   std::string s;
@@ -422,6 +458,22 @@ const PutCase kPutCases[] = {
     // Heard from the middle of the third line on, which no wrap ends.
     {"the message lines heard from the middle of a line on", 2, -1, counting(120), 3, -1, nullptr,
      112},
+    // Shown below the blank, and the controls putch acts on, among them.
+    {"characters below the blank and controls among the others", 0, 15,
+     counting(40) + "\x01\x1F\x0E" + counting(30) + "\r\x02\n\x7F\b\b\x03\a" + counting(90), 3, -1},
+    {"watched, characters below the blank and controls among the others", 2, -1,
+     counting(40) + "\x01\x1F" + counting(60) + "\r\x02\n\x7F\b\x03\a" + counting(90), 3, -1},
+    // Another window's characters, straight or the long way, in between.
+    {"another window written by turns", 0, 15, counting(300), 3, -1,
+     [](std::size_t i) {
+       if (i % 3 == 0) put_between(1, static_cast<std::uint8_t>('a' + i % 26), 7);
+     }},
+    {"the watched window written by turns", 1, 7, counting(300), 3, -1,
+     [](std::size_t i) {
+       if (i % 4 != 0) return;
+       put_between(2, static_cast<std::uint8_t>(i % 5 == 0 ? ' ' : 'a' + i % 26),
+                   i % 8 == 0 ? 4 : -1);
+     }},
 };
 
 struct Left {
@@ -443,6 +495,7 @@ std::vector<int> window_places() {
 }
 
 Left put_all(const PutCase& c, bool direct) {
+  g_direct = direct;
   platform::testing::Headless hl;
   std::optional<eventtest::Recorder> heard;
   if (c.listen_from == 0) heard.emplace();

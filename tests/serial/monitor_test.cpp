@@ -94,6 +94,28 @@ const Case kCases[] = {
      kControls,
      0,
      {{2, " STX 0A\x7F\xE1 DLE  ETX  EOT  15", "22222F777FFFFF222222222222222"}}},
+    // A name or a hex value that reaches the window's last column goes on
+    // on the next line.
+    {"LSV2 name at the end of a receive monitor line",
+     1,
+     0,
+     1,
+     0,
+     false,
+     0,
+     std::string(75, 'a') + "\x10" + "b",
+     0,
+     {{2, std::string(75, 'a') + " DL", std::string(75, '7') + "FFF"}, {3, "E b", "FF7"}}},
+    {"LSV2 hex value at the end of a send monitor line",
+     0,
+     1,
+     1,
+     0,
+     true,
+     0,
+     std::string(76, 'a') + "\x01" + "c",
+     1,
+     {{2, std::string(76, 'a') + " 0", std::string(76, '7') + "55"}, {3, "1c", "57"}}},
     {"LSV2 characters sent in the send monitor",
      0,
      1,
@@ -229,6 +251,26 @@ TEST_F(MonitorFlow, TheWindowIsChosenWhenTheCharacterIsTaken) {
   serial::readuart();
   EXPECT_EQ(wline(0, 2), "A");
   EXPECT_EQ(wline(1, 2), "B");
+}
+
+// A family number shown the LSV2 way, and then handed a way of its own:
+// the characters after that are shown its way.
+TEST_F(MonitorFlow, AFamilyHandedAnotherWayShowsItsWay) {
+  serial::set_charout(4, serial::LSV2_Charout);
+  serial::protokoll = 4;
+  serial::rx = 1;
+  peer().send("A1");
+  deliver();
+  serial::readuart();
+  serial::readuart();
+  serial::set_charout(4, serial::MIRAX_Charout);
+  peer().send("A1");
+  deliver();
+  serial::readuart();
+  serial::readuart();
+  serial::set_charout(4, nullptr);
+  EXPECT_EQ(wline(0, 2), "A1A1");
+  EXPECT_EQ(wcolours(0, 1, 2, 4), "7F37");
 }
 
 TEST_F(MonitorFlow, AWaitingKeyEndsTheWaitOnlyWhileTheRingIsEmpty) {
