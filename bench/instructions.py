@@ -24,10 +24,11 @@ Frames are counted as drawn under callgrind: the station spaces frames by
 how long the last one took to draw (up to a quarter of a second), in wall
 time, which callgrind stretches some 50 times, so it draws fewer frames here
 than it does at full speed. On a UTF-8 terminal with 16 colours (tmux here)
-a frame costs some 150 instructions per cell that changed, so a scrolled
-message window some 250 000; each byte received some 470 on its way through
-the UART, the controller and the receive routine, and the monitor some 130
-more per character it shows.
+a frame costs some 40 instructions per cell that changed (a scrolled message
+window some 45 000) and one or two thousand to find them; each byte
+received some 280 on its way through the UART, the controller and the
+receive routine, and reading it from the ring and showing it in its
+monitor window some 65 more.
 
 usage: bench/instructions.py PATH-TO-pruefplatz [--only=0019,1000-char,raw]
                                               [--rates=115200,9600] [--keep=DIR]
