@@ -263,6 +263,16 @@ class FrameLog : public Display {
   std::vector<std::int64_t> at;
   std::uint64_t shown = 0;
 
+  // During a flood of `flood_ms` the frames came at least `frame_ms` apart,
+  // and no fewer than that allows.
+  void expect_spaced(std::int64_t frame_ms, std::int64_t flood_ms) const {
+    ASSERT_GE(at.size(), 2u);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      EXPECT_GE(at[i] - at[i - 1], frame_ms * 1'000'000) << "frame " << i;
+    }
+    EXPECT_GE(static_cast<std::int64_t>(at.size()), flood_ms / frame_ms - 1) << "and no fewer";
+  }
+
  private:
   Headless& h_;
 };
@@ -272,11 +282,7 @@ TEST_F(Wire, BusyStationPresentsOncePerFrameAndBeforeItSleeps) {
   set_display(&frames);
   open(1, 0x07);
   show_flood(2000);  // 191 ms on the line
-  ASSERT_GE(frames.at.size(), 2u);
-  for (std::size_t i = 1; i < frames.at.size(); ++i) {
-    EXPECT_GE(frames.at[i] - frames.at[i - 1], 16'000'000) << "frame " << i;
-  }
-  EXPECT_GE(frames.at.size(), 191u / 16 - 1) << "and no fewer";
+  frames.expect_spaced(16, 191);
 
   // Idle now: the last change is on screen before the station sleeps.
   putch('E');
@@ -306,11 +312,7 @@ TEST_F(Wire, ABlockReadWholeIsDrawnEvery40Milliseconds) {
   set_display(&frames);
   open(1, 0x07);
   show_flood(4000);  // 382 ms on the line
-  ASSERT_GE(frames.at.size(), 2u);
-  for (std::size_t i = 1; i < frames.at.size(); ++i) {
-    EXPECT_GE(frames.at[i] - frames.at[i - 1], 40'000'000) << "frame " << i;
-  }
-  EXPECT_GE(frames.at.size(), 382u / 40 - 1) << "and no fewer";
+  frames.expect_spaced(40, 382);
   set_display(nullptr);
   set_key_source(nullptr);
 }
