@@ -380,14 +380,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, CostlyFrames, ::testing::Values(-1, 97), [](const
   return std::string(info.param < 0 ? "polled" : "that_end_waits");
 });
 
-// A line with a descriptor whose peer writes one character every
-// `write_ns` until `until`: each top-up (and each wait with the queue
-// empty, which watches the descriptor) brings what it wrote since.
+// A line with a descriptor whose peer writes `piece` characters at once
+// every `every_ns` until `until`: each top-up, and each fill after a wait
+// that saw the descriptor ready, brings what it wrote since.
 class StreamLine : public LineBackend {
  public:
-  StreamLine(Headless& h, std::int64_t write_ns, std::int64_t until)
-      : h_(h), write_ns_(write_ns), until_(until) {}
-  int wait_fd() const override { return 99; }  // the headless idler polls nothing
+  static constexpr int kFd = 99;  // the headless idler polls nothing
+  StreamLine(Headless& h, std::int64_t every_ns, std::int64_t until, std::size_t piece = 1)
+      : h_(h), piece_(piece), every_ns_(every_ns), until_(until), next_(every_ns) {}
+  int wait_fd() const override { return kFd; }
   std::size_t queued() const override { return queue_.size() - pos_; }
   bool receive(std::uint8_t& b) override {
     if (pos_ == queue_.size()) return false;
@@ -395,16 +396,19 @@ class StreamLine : public LineBackend {
     return true;
   }
   void transmit(std::uint8_t) override {}
+  void fill() override { top_up(); }
   void top_up() override {
-    const std::int64_t n = (std::min(h_.line_clock(), until_) - written_at_) / write_ns_;
-    written_at_ += n * write_ns_;
-    queue_.append(static_cast<std::size_t>(n), 's');
+    for (; readable(); next_ += every_ns_) queue_.append(piece_, 's');
   }
+  // Written but not yet read: the descriptor is readable.
+  bool readable() const { return next_ <= std::min(h_.line_clock(), until_); }
+  std::int64_t next_write() const { return next_; }
 
  private:
   Headless& h_;
-  std::int64_t write_ns_, until_;
-  std::int64_t written_at_ = 0;
+  std::size_t piece_;
+  std::int64_t every_ns_, until_;
+  std::int64_t next_;
   std::string queue_;
   std::size_t pos_ = 0;
 };
@@ -461,42 +465,8 @@ INSTANTIATE_TEST_SUITE_P(Pace, StreamingPeer,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A peer that writes `piece` characters at once every `every_ns`, at the
-// line's rate or below, readable on a descriptor of its own; with
-// `answered` the station sends a byte back for each piece, as on a line
-// whose peer waits for answers.
-class PieceLine : public LineBackend {
- public:
-  static constexpr int kFd = 98;
-  PieceLine(Headless& h, std::size_t piece, std::int64_t every_ns, std::int64_t until)
-      : h_(h), piece_(piece), every_ns_(every_ns), until_(until) {}
-  int wait_fd() const override { return kFd; }
-  std::size_t queued() const override { return queue_.size() - pos_; }
-  bool receive(std::uint8_t& b) override {
-    if (pos_ == queue_.size()) return false;
-    b = static_cast<std::uint8_t>(queue_[pos_++]);
-    return true;
-  }
-  void transmit(std::uint8_t) override { ++answers; }
-  void fill() override { top_up(); }
-  void top_up() override {
-    for (; next_ <= std::min(h_.line_clock(), until_); next_ += every_ns_) {
-      queue_.append(piece_, 'p');
-    }
-  }
-  // Written but not yet read: the descriptor is readable.
-  bool readable() const { return next_ <= std::min(h_.line_clock(), until_); }
-  std::int64_t next_write() const { return next_; }
-  int answers = 0;
-
- private:
-  Headless& h_;
-  std::size_t piece_;
-  std::int64_t every_ns_, until_;
-  std::int64_t next_ = 0;
-  std::string queue_;
-  std::size_t pos_ = 0;
-};
-
+// line's rate or below; with `answered` the station sends a byte back for
+// each piece, as on a line whose peer waits for answers.
 struct PieceCase {
   const char* name;
   std::size_t piece;
@@ -514,15 +484,15 @@ class PiecesOnTheLine : public Wire, public ::testing::WithParamInterface<PieceC
 TEST_P(PiecesOnTheLine, AreReadAfterALagOnlyWhileTheyStream) {
   constexpr std::int64_t kUntil = 300'000'000, kLag = 16'000'000;
   const PieceCase& c = GetParam();
-  attach_line(2, std::make_unique<PieceLine>(h, c.piece, c.every_ns, kUntil));
-  auto& line = static_cast<PieceLine&>(*platform::line(2));
+  attach_line(2, std::make_unique<StreamLine>(h, c.every_ns, kUntil, c.piece));
+  auto& line = static_cast<StreamLine&>(*platform::line(2));
   open(1, 0x07);
   std::int64_t latest = 0;  // how long after it was written a piece was seen
   int unwatched = 0;        // waits with the line's queue empty that did not watch it
   h.on_idle_watching = [&](WaitSet& set, std::int64_t timeout) {
     if (h.line_clock() >= kUntil && !line.readable()) return false;
     bool watched = false;
-    for (int k = 0; k < set.count; ++k) watched |= set.fd[k] == PieceLine::kFd;
+    for (int k = 0; k < set.count; ++k) watched |= set.fd[k] == StreamLine::kFd;
     if (!watched) {
       ++unwatched;
       // Not watched: only the wait's own limit ends it.
@@ -536,7 +506,7 @@ TEST_P(PiecesOnTheLine, AreReadAfterALagOnlyWhileTheyStream) {
     if (wake > h.line_clock()) h.advance_line_clock(wake - h.line_clock());
     if (line.readable()) {
       latest = std::max(latest, h.line_clock() - line.next_write());
-      for (int k = 0; k < set.count; ++k) set.ready[k] = set.fd[k] == PieceLine::kFd;
+      for (int k = 0; k < set.count; ++k) set.ready[k] = set.fd[k] == StreamLine::kFd;
     }
     return true;
   };
@@ -552,7 +522,7 @@ TEST_P(PiecesOnTheLine, AreReadAfterALagOnlyWhileTheyStream) {
       },
       platform::testing::Stalled);
   h.on_idle_watching = nullptr;
-  const std::int64_t pieces = kUntil / c.every_ns + 1;
+  const std::int64_t pieces = kUntil / c.every_ns;
   EXPECT_EQ(g_arrivals.size(), static_cast<std::size_t>(pieces) * c.piece) << "every byte";
   if (c.streams) {
     EXPECT_GT(unwatched, 0) << "read after a lag";
