@@ -276,7 +276,8 @@ void set_quiet(detail::Lane& lane, int tag) {
 bool aim(const View& view, int tag) {
   detail::Lane& lane = detail::g_lane;
   lane = detail::Lane{};
-  if (view.rows != v().rows || view.x < view.left || view.y < view.top || view.y > view.bottom) {
+  if (view.rows != v().rows || view.x < view.left || view.x > view.right || view.y < view.top ||
+      view.y > view.bottom) {
     return false;
   }
   lane.at = &cell(view.x, view.y);
@@ -294,7 +295,7 @@ bool aim(const View& view, int tag) {
 
 bool put_at(int tag, std::uint8_t attr, std::uint8_t c) {
   detail::Lane& lane = detail::g_lane;
-  if (!aimed(tag) || lane.at >= lane.end || control(c)) return false;
+  if (!aimed(tag) || !lane.end || lane.at >= lane.end || control(c)) return false;
   Cell* const at = lane.at;
   const bool note = lane.noted_tag == tag && lane.quiet != attr && events::anyone_listening();
   if (note) note_written_on(lane.y, attr);

@@ -93,7 +93,7 @@ bool put_at(int tag, std::uint8_t attr, std::uint8_t c);
 // monitor writes each character it shows through here.
 inline bool put_plain(int tag, std::uint8_t attr, std::uint8_t c) {
   detail::Lane& lane = detail::g_lane;
-  if (lane.at >= lane.end || c < ' ') return false;
+  if (!lane.end || lane.at >= lane.end || c < ' ') return false;
   // Whether anyone listens is asked where a note would change anything: a
   // listener comes and goes without the console.
   if (lane.tag != tag &&
