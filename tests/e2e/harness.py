@@ -114,6 +114,15 @@ def binary_from_argv():
     return path
 
 
+def speed(path):
+    """The output rate set on a terminal, as a B constant."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return termios.tcgetattr(fd)[5]
+    finally:
+        os.close(fd)
+
+
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition",
                describe=None):
     """Calls predicate until it returns something true; returns that value.

@@ -77,6 +77,19 @@ class SimStation(Station):
         self.keys("Right")
         self.wait_for_text("BON-Anfragen   autom", where=MENU)
 
+    def automatic_until(self, header, enough):
+        """The bon query of `header` in automatic mode until `enough`(self),
+        then the program ended with J: the message lines shown by then, and
+        the station's exit status."""
+        self.automatic_query(header)
+        self.wait_until(lambda: enough(self), TIMEOUT, "the device's stock")
+        self.keys("Left")
+        shown = self.messages()
+        self.keys("Escape", "Escape")
+        self.wait_for_text("ABBRUCH ? <J>")
+        self.keys("J")
+        return shown, self.wait_exit()
+
     def capture_lines(self):
         """The capture file's lines with the time left out."""
         with open(self.capture) as f:

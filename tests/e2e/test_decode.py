@@ -49,14 +49,8 @@ class Decode(unittest.TestCase):
         """The family's automatic query against sim:SPEC until `enough`;
         the screen's message lines, the station's capture kept."""
         with SimStation(BINARY, spec) as st:
-            st.automatic_query(header)
-            st.wait_until(lambda: enough(st), TIMEOUT, "the device's stock")
-            st.keys("Left")
-            shown = st.messages()
-            st.keys("Escape", "Escape")
-            st.wait_for_text("ABBRUCH ? <J>")
-            st.keys("J")
-            self.assertEqual(st.wait_exit(), 0)
+            shown, status = st.automatic_until(header, enough)
+            self.assertEqual(status, 0)
             shutil.copy(st.capture, self.capture)
         return shown
 

@@ -69,14 +69,8 @@ class Journal(unittest.TestCase):
     def automatic(self, st, header, enough):
         """The family's bon query in automatic mode until `enough`(station),
         then the program ended with J; the screen's message lines by then."""
-        st.automatic_query(header)
-        st.wait_until(lambda: enough(st), TIMEOUT, "the device's stock")
-        st.keys("Left")
-        shown = st.messages()
-        st.keys("Escape", "Escape")
-        st.wait_for_text("ABBRUCH ? <J>")
-        st.keys("J")
-        self.assertEqual(st.wait_exit(), 0)
+        shown, status = st.automatic_until(header, enough)
+        self.assertEqual(status, 0)
         return shown
 
     def run_station(self, spec, header, fmt, enough):

@@ -15,7 +15,7 @@ import tty
 import unittest
 
 import harness
-from harness import MENU, MESSAGES, Station, wait_until
+from harness import MENU, MESSAGES, Station, speed, wait_until
 
 BINARY = None
 SIM = None
@@ -40,15 +40,6 @@ def listening(port):
     want = "0100007F:%04X" % port
     with open("/proc/net/tcp") as f:
         return any(l.split()[1] == want and l.split()[3] == "0A" for l in f.readlines()[1:])
-
-
-def speed(path):
-    """The output rate set on a terminal, as a B constant."""
-    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        return termios.tcgetattr(fd)[5]
-    finally:
-        os.close(fd)
 
 
 def set_speed(path, rate):

@@ -11,7 +11,7 @@ import termios
 import unittest
 
 import harness
-from harness import MENU, MESSAGES, Station, wait_until
+from harness import MENU, MESSAGES, Station, speed, wait_until
 
 BINARY = None
 SIM = None
@@ -22,14 +22,6 @@ TIMEOUT = 15.0
 def read(path):
     with open(path) as f:
         return f.read()
-
-
-def speed(path):
-    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        return termios.tcgetattr(fd)[5]
-    finally:
-        os.close(fd)
 
 
 class StartRate(unittest.TestCase):
